@@ -1,0 +1,159 @@
+// The console layer: screen output and clearing, number text, the line input
+// statement and key polling.  The shell and the screens reach the screen and
+// the keyboard only through these operations.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "numeric/numeric.h"
+#include "platform/platform.h"
+
+// ---------------------------------------------------------------------------
+// Strings: up to 255 8-bit codes with an explicit length, held in place.
+
+class String {
+ public:
+  static constexpr int Capacity = 255;
+
+  constexpr String() = default;
+  String(std::string_view text);  // cut at Capacity
+
+  int Length() const { return Count; }
+  std::uint8_t operator[](int index) const { return Bytes[index]; }
+  std::string_view View() const { return {reinterpret_cast<const char*>(Bytes), static_cast<std::size_t>(Count)}; }
+
+ private:
+  std::uint8_t Bytes[Capacity] = {};
+  int Count = 0;
+};
+
+// Same length and the same bytes: case-sensitive, no trimming.
+bool StringEquals(std::string_view a, std::string_view b);
+inline bool StringEquals(const String& a, std::string_view b) { return StringEquals(a.View(), b); }
+
+// ---------------------------------------------------------------------------
+// Screen output and clearing.
+
+enum PrintEnd { LineEnd, Joined, NextZone };
+
+inline constexpr int ZoneWidth = 14;
+
+struct ConsoleState {
+  int Width = 80;   // W
+  int Height = 25;  // H; the text area is rows 1..H-1
+  int CursorRow = 1;
+  int CursorColumn = 1;  // Width + 1: the last column was written, the wrap is pending
+  int StreamColumn = 1;  // the column of redirected output
+  bool Redirected = false;  // standard output is not the console
+  bool KeyLabelLineShown = false;
+  bool Used = false;  // StartConsole has run
+};
+
+// Starts the console over the platform: W, H and the cursor from the display,
+// the redirection flag from the platform.
+void StartConsole(const Platform& platform);
+const ConsoleState& Console();
+const Platform& ConsolePlatform();
+
+void PrintString(std::string_view text, PrintEnd end);
+void ClearScreen();
+void ToggleKeyLabelLine();
+void RestoreCursor();
+
+void WriteChar(std::uint8_t code);
+void WriteText(std::string_view text);
+void NewLine();
+void MakeRoom(int length);
+
+// The line editor's access to the cursor and the cells (it shows every code
+// as its glyph, with no control meaning).
+void MoveCursor(int row, int column);
+void PutGlyph(std::uint8_t code);  // at the cursor, wrapping and scrolling like WriteChar's rule 1
+void SoundBell();
+void ShowInputCursor(bool insertMode);
+void HideInputCursor();
+// Sends what changed on the display since the last update.
+void UpdateDisplay();
+
+// The fatal report, "*Break*" and the exit pause: character by character to
+// standard output, on the console with the display's own teletype behaviour
+// (at the cursor, CR LF line ends, scrolling the whole screen).
+void TeletypeText(std::string_view text);
+void TeletypeLineEnd();
+
+// ---------------------------------------------------------------------------
+// Number text.  The text lives in one fixed buffer of the console layer and
+// stays valid until the next call.
+
+std::string_view FormatNumber(Single value);
+std::string_view FormatNumber(Double value);
+std::string_view FormatNumber(Long value);
+
+void PrintSingle(Single value, PrintEnd end);
+void PrintDouble(Double value, PrintEnd end);
+void PrintLong(Long value, PrintEnd end);
+
+// ---------------------------------------------------------------------------
+// The line input statement.
+
+enum FieldType { FieldString, FieldSingle, FieldDouble, FieldLong };
+
+struct InputTarget {
+  InputTarget(String& variable) : Type(FieldString), Text(&variable) {}
+  InputTarget(Single& variable) : Type(FieldSingle), SingleValue(&variable) {}
+  InputTarget(Double& variable) : Type(FieldDouble), DoubleValue(&variable) {}
+  InputTarget(Long& variable) : Type(FieldLong), LongValue(&variable) {}
+
+  FieldType Type;
+  union {
+    String* Text;
+    Single* SingleValue;
+    Double* DoubleValue;
+    Long* LongValue;
+  };
+};
+
+// Writes the prompt and "? ", reads a line, and returns once every target
+// holds its field's value; rejected lines are answered and asked again.
+void InputStatement(std::string_view prompt, std::initializer_list<InputTarget> targets);
+
+// The line editor: returns the finished line (0 to 255 characters).
+String ReadInputLine();
+
+// The value of one field, converted to its type.
+struct FieldValue {
+  bool Good = false;  // false: a syntax failure
+  int End = 0;        // the position after the field, its blanks and suffix
+  String Text;
+  Single SingleValue = 0;
+  Double DoubleValue = 0;
+  Long LongValue = 0;
+};
+// Conversion errors are raised with RaiseRunTimeError (claimed by the caller).
+FieldValue ParseInputField(std::string_view line, int position, FieldType type);
+
+struct ScannedNumber {
+  Double Value = 0;
+  bool TooLarge = false;       // too large for a Double
+  bool IsIntegerText = false;  // no point, no exponent, within the Long range
+  Long LongValue = 0;          // exact, when IsIntegerText
+  bool Radix = false;          // a hexadecimal or octal form
+  bool FitsIn16Bits = false;   // Radix forms: the digits fit 16 bits
+  std::uint32_t Pattern = 0;   // Radix forms: the 32-bit pattern of the digits
+  int End = 0;                 // the position after the number
+};
+ScannedNumber ScanNumber(std::string_view line, int position);
+
+// ---------------------------------------------------------------------------
+// Key polling.
+
+// The empty string, one character, or code 0 and an extended code.
+String PollKey();
+// Polls until a key is there and drops it.
+void WaitForKey();
+// Drops every key typed ahead (the break and the exit pause).
+void DiscardTypedKeys();
+// The exit pause's wait: one key, neither shown nor kept.
+void WaitForAnyKey();

@@ -1,0 +1,207 @@
+// The numeric model, the power and long-integer operations, run-time errors
+// and the ways the program ends.
+//
+// Every expression of the program is evaluated in Extended: each operand
+// enters with exactly its stored value, each operation rounds its exact result
+// to a 64-bit significand (to nearest, ties to even), and a result becomes a
+// Single or a Double only through StoreRounded.  Faults are found by explicit
+// checks on the results, never by traps or by reading the floating-point
+// environment, so a fault-free operation costs one compare.
+//
+//   invalid operation (0/0, a NaN result)          -> error 6  "Overflow"
+//   finite nonzero value divided by zero           -> error 11 "Division by zero"
+//   a rounded result beyond its format's range     -> error 6  "Overflow"
+//   underflow, inexact                             -> no fault
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+// The code below relies on the x86 80-bit format: a 64-bit significand with
+// an explicit integer bit and a 15-bit exponent.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "Extended needs the 80-bit extended format of long double");
+static_assert(std::numeric_limits<long double>::max_exponent == 16384);
+
+using Single = float;
+using Double = double;
+using Long = std::int32_t;
+
+static_assert(std::numeric_limits<Single>::is_iec559 && sizeof(Single) == 4);
+static_assert(std::numeric_limits<Double>::is_iec559 && sizeof(Double) == 8);
+
+enum Ordering { Less, Equal, Greater };
+
+// ---------------------------------------------------------------------------
+// Run-time errors.
+
+using ErrorNumber = int;
+inline constexpr ErrorNumber IllegalFunctionCall = 5;
+inline constexpr ErrorNumber OverflowError = 6;
+inline constexpr ErrorNumber DivisionByZero = 11;
+inline constexpr ErrorNumber TypeMismatch = 13;
+inline constexpr ErrorNumber InputPastEndOfFile = 62;
+inline constexpr ErrorNumber UnprintableError = 255;
+
+// The message of an error number; "Unprintable error" for a number that has
+// no text of its own.
+std::string_view MessageText(ErrorNumber number);
+
+// Where a failing operation was entered from: the offset of that place in the
+// program's code, split into two 16-bit halves (printed as XXXX:XXXX).  It is
+// the same in every run of one build; `addr2line -e quorbinette 0xSSSSOOOO`
+// names the source line.
+struct FaultLocation {
+  std::uint16_t Segment = 0;
+  std::uint16_t Offset = 0;
+};
+FaultLocation LocationOf(const void* codeAddress);
+
+// Thrown to the input statement when a run-time error is raised while it holds
+// InputClaim; it never escapes InputStatement.
+struct ClaimedRunTimeError {
+  ErrorNumber Number;
+};
+
+// InputClaim: held by the input statement only while it converts the fields
+// of a typed line.
+bool InputClaimHeld();
+void SetInputClaim(bool held);
+
+// Ends the program with the one-line report, or, while InputClaim is held,
+// hands the number to the input statement.  `where` is the code address just
+// after the call of the operation that failed.
+[[noreturn]] void RaiseRunTimeError(ErrorNumber number, const void* where);
+
+// Ctrl-C or Ctrl-Break during line input: "*Break*" at the cursor, then the end.
+[[noreturn]] void BreakProgram();
+
+// The normal end: choice 0 at the menu, or the end of redirected input during
+// a key poll.  Prints nothing.
+[[noreturn]] void EndProgram();
+
+// Start-up: the numeric settings, the NO87 echo, the console over the
+// platform, the program's variables and the menu.  Does not return.
+struct Platform;
+[[noreturn]] void StartProgram(const Platform& platform);
+
+// Establishes the numeric settings (precision and rounding of the x87 unit;
+// faults stay masked because they are found by explicit checks).
+void InitNumerics();
+
+// ---------------------------------------------------------------------------
+// Extended: the one type of all arithmetic.
+
+namespace numeric_detail {
+[[noreturn, gnu::noinline, gnu::cold]] void ArithmeticFault(long double left, long double right,
+                                                             char operation, const void* where);
+}
+
+class Extended {
+ public:
+  constexpr Extended() = default;
+  constexpr Extended(Single value) : Value(value) {}
+  constexpr Extended(Double value) : Value(value) {}
+  constexpr Extended(Long value) : Value(value) {}  // LongToReal: exact
+
+  // The representation, for the numeric model's own functions and for the
+  // number text, which reads the significand and exponent.
+  static constexpr Extended FromRaw(long double raw) {
+    Extended result;
+    result.Value = raw;
+    return result;
+  }
+  constexpr long double Raw() const { return Value; }
+
+ private:
+  long double Value = 0;
+};
+
+// The four operations.  A result that is not finite although both operands
+// are is a fault; so is a NaN result.  The checks are inlined into the caller
+// so that a fault's location is the caller's own code.
+namespace numeric_detail {
+[[gnu::always_inline]] inline Extended Checked(long double left, long double right, long double result,
+                                               char operation) {
+  if (__builtin_isfinite(result)) [[likely]] return Extended::FromRaw(result);
+  if (__builtin_isnan(result) || (__builtin_isfinite(left) && __builtin_isfinite(right)))
+    ArithmeticFault(left, right, operation, __builtin_return_address(0));
+  return Extended::FromRaw(result);  // an infinity operand passes through
+}
+}  // namespace numeric_detail
+
+[[gnu::always_inline]] inline Extended operator+(Extended a, Extended b) {
+  return numeric_detail::Checked(a.Raw(), b.Raw(), a.Raw() + b.Raw(), '+');
+}
+[[gnu::always_inline]] inline Extended operator-(Extended a, Extended b) {
+  return numeric_detail::Checked(a.Raw(), b.Raw(), a.Raw() - b.Raw(), '-');
+}
+[[gnu::always_inline]] inline Extended operator*(Extended a, Extended b) {
+  return numeric_detail::Checked(a.Raw(), b.Raw(), a.Raw() * b.Raw(), '*');
+}
+[[gnu::always_inline]] inline Extended operator/(Extended a, Extended b) {
+  return numeric_detail::Checked(a.Raw(), b.Raw(), a.Raw() / b.Raw(), '/');
+}
+constexpr Extended operator-(Extended a) { return Extended::FromRaw(-a.Raw()); }
+
+// ---------------------------------------------------------------------------
+// Conversions and comparisons.
+
+// Rounds once, to nearest with ties to even.  A finite value that rounds
+// beyond the type's largest finite value raises error 6; a value below the
+// smallest normal becomes a subnormal or zero; an infinity stays an infinity.
+template <class T>
+T StoreRounded(Extended value);
+template <>
+Single StoreRounded<Single>(Extended value);
+template <>
+Double StoreRounded<Double>(Extended value);
+
+// Nearest integer, ties to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2); outside the
+// Long range (or a NaN) raises error 6.
+Long RealToLong(Extended value);
+constexpr Extended LongToReal(Long value) { return Extended(value); }
+
+// Exact comparison; +0 and -0 are Equal.
+Ordering CompareReal(Extended a, Extended b);
+
+// ---------------------------------------------------------------------------
+// Powers of ten.
+
+// PowersOfTen: 10^(d * 8^k) for k = 0 and 1 with d = 1..7 (10^1..10^7,
+// 10^8..10^56) and for k = 2 with d = 1..5 (10^64..10^320), and their
+// reciprocals; each entry is the Extended value nearest the exact power.
+inline constexpr int LargestScalePower = 5 * 64 + 7 * 8 + 7;  // 383
+Extended PowerOfTenEntry(int digit, int position, bool reciprocal);
+
+// x * 10^p: one multiplication by a table entry for each nonzero base-8 digit
+// of |p|, lowest digit first, each product rounded to Extended.
+// |p| <= LargestScalePower.  No fault checks: the result may overflow to an
+// infinity or underflow to zero, which the callers expect and test for.
+Extended ScaleByPowerOfTen(Extended x, int p);
+
+// The parts of an Extended value: x = (-1)^Negative * Significand * 2^(Exponent - 63),
+// with the integer bit the top bit of Significand for a normal value.
+struct ExtendedParts {
+  bool Negative;
+  int Exponent;              // unbiased; the exponent of the integer bit
+  std::uint64_t Significand;  // explicit integer bit in bit 63
+};
+ExtendedParts Decompose(Extended x);
+
+// ---------------------------------------------------------------------------
+// Power and long-integer operations.
+
+// base^exponent via t = exponent * log2|base|, n = round(t), 2^(t - n) and an
+// exact scaling by 2^n.  Errors: 0 to a negative power, a negative base with an
+// exponent that is not whole or whose magnitude is below 1 or at least 2^64:
+// error 5; t >= ScaleLimit: error 6.  t between about 16384 and ScaleLimit gives
+// an infinity without a fault; very negative t gives 0.
+inline constexpr long double ScaleLimit = 32767.5L;
+Extended PowerOf(Extended base, Extended exponent);
+
+// Truncated division's remainder, with the sign of the dividend.  Divisor 0
+// raises error 11; -2147483648 and -1 give 0.
+Long LongRemainder(Long dividend, Long divisor);
+Ordering CompareLong(Long a, Long b);

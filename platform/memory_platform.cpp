@@ -1,0 +1,70 @@
+#include "platform/memory_platform.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+MemoryDisplay::MemoryDisplay(int width, int height, int startRow, int startColumn)
+    : W(width), H(height), Row0(startRow), Column0(startColumn),
+      Cells(static_cast<std::size_t>(width * height), ' ') {}
+
+void MemoryDisplay::PutCells(int row, int column, const std::uint8_t* codes, int count) {
+  std::copy(codes, codes + count, Cells.begin() + (row - 1) * W + (column - 1));
+}
+
+void MemoryDisplay::ScrollUp(int top, int bottom) {
+  auto first = Cells.begin() + (top - 1) * W;
+  auto last = Cells.begin() + bottom * W;
+  std::copy(first + W, last, first);
+  std::fill(last - W, last, ' ');
+}
+
+void MemoryDisplay::ClearRows(int top, int bottom) {
+  std::fill(Cells.begin() + (top - 1) * W, Cells.begin() + bottom * W, ' ');
+}
+
+void MemoryDisplay::PlaceCursor(int row, int column) {
+  CursorRow = row;
+  CursorColumn = column;
+}
+
+void MemoryDisplay::ShowCursor(CursorShape shape) {
+  CursorVisible = true;
+  Shape = shape;
+}
+
+void MemoryDisplay::HideCursor() { CursorVisible = false; }
+
+void MemoryDisplay::RestoreCursor() {
+  CursorVisible = true;
+  Shape = CursorShape::Underline;
+  CursorRestored = true;
+}
+
+std::uint8_t MemoryDisplay::Cell(int row, int column) const { return Cells[(row - 1) * W + (column - 1)]; }
+
+std::string MemoryDisplay::RowText(int row) const {
+  std::string text(Cells.begin() + (row - 1) * W, Cells.begin() + row * W);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+void MemoryKeyboard::Type(std::string_view characters) {
+  for (char c : characters) Queue.push_back(Key::Character(static_cast<std::uint8_t>(c)));
+}
+
+Key MemoryKeyboard::TakeKey() {
+  if (Queue.empty()) return Key::LostKey();
+  Key key = Queue.front();
+  Queue.pop_front();
+  return key;
+}
+
+int MemoryInput::ReadByte() {
+  if (Next >= Bytes.size()) return EndOfStream;
+  return static_cast<std::uint8_t>(Bytes[Next++]);
+}
+
+const char* MemoryProcess::Environment(const char* name) {
+  if (std::string_view(name) == "NO87" && No87Set) return No87.c_str();
+  return nullptr;
+}

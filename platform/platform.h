@@ -1,0 +1,124 @@
+// What the program needs from the machine: a text display of character
+// cells, a keyboard, the standard byte streams and the process.  The console
+// layer reaches the machine only through these interfaces; the terminal
+// implementation lives in terminal_platform.h, the in-memory one for tests in
+// memory_platform.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// Text display: W x H cells of 8-bit character codes, all in the normal
+// attribute (light grey on black).  Rows and columns are 1-based.  Codes are
+// glyphs: a display never interprets a cell's code as a control code.
+
+enum class CursorShape { Underline, HalfBlock };
+
+class TextDisplay {
+ public:
+  virtual ~TextDisplay() = default;
+
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  // Where the display's cursor stood when the program started.
+  virtual int StartRow() const = 0;
+  virtual int StartColumn() const = 0;
+
+  // Puts `count` codes into consecutive cells of one row, from `column` on;
+  // the caller keeps column + count - 1 <= Width().
+  virtual void PutCells(int row, int column, const std::uint8_t* codes, int count) = 0;
+  // Rows top+1..bottom move up by one; row bottom becomes blank.
+  virtual void ScrollUp(int top, int bottom) = 0;
+  // Rows top..bottom become blank.
+  virtual void ClearRows(int top, int bottom) = 0;
+
+  virtual void PlaceCursor(int row, int column) = 0;
+  virtual void ShowCursor(CursorShape shape) = 0;
+  virtual void HideCursor() = 0;
+  // The cursor visible again in the shape it had at start.
+  virtual void RestoreCursor() = 0;
+  virtual void Bell() = 0;
+
+  // Ends one update: whatever changed since the last Flush reaches the
+  // screen now (a terminal gets it in one write).
+  virtual void Flush() = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Keyboard.
+
+enum class KeyKind : std::uint8_t {
+  Character,  // Code 1..255
+  Extended,   // a key without a character code: ExtendedCode is the PC keyboard's code
+  Break,      // Ctrl-Break (an interrupt signal on a terminal)
+  Lost,       // the keyboard has gone away (terminal hangup or read error)
+};
+
+struct Key {
+  KeyKind Kind = KeyKind::Character;
+  std::uint8_t Code = 0;
+
+  static constexpr Key Character(std::uint8_t code) { return {KeyKind::Character, code}; }
+  static constexpr Key ExtendedKey(std::uint8_t code) { return {KeyKind::Extended, code}; }
+  static constexpr Key BreakKey() { return {KeyKind::Break, 0}; }
+  static constexpr Key LostKey() { return {KeyKind::Lost, 0}; }
+  friend constexpr bool operator==(Key, Key) = default;
+};
+
+// The key queue: keys typed and not yet taken, oldest first.
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // True when a key waits; never blocks.
+  virtual bool KeyWaiting() = 0;
+  // Takes the oldest key, waiting (in the kernel, without using the CPU) until
+  // there is one.
+  virtual Key TakeKey() = 0;
+  // Drops every waiting key.
+  virtual void DiscardKeys() = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Standard streams, used when they are not the console.
+
+inline constexpr int EndOfStream = -1;
+
+class ByteInput {
+ public:
+  virtual ~ByteInput() = default;
+  // The next byte (0..255), or EndOfStream.  Blocks until one is there.
+  virtual int ReadByte() = 0;
+};
+
+class ByteOutput {
+ public:
+  virtual ~ByteOutput() = default;
+  // Writes all the bytes or fails silently (a full disk, a closed pipe).
+  virtual void WriteBytes(const std::uint8_t* bytes, std::size_t count) = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The process.
+
+class Process {
+ public:
+  virtual ~Process() = default;
+  // An environment variable's value, or nullptr.
+  virtual const char* Environment(const char* name) = 0;
+  // A fixed pause, used before the exit pause's key wait.
+  virtual void Pause(int milliseconds) = 0;
+  // Puts the terminal back as it was found and ends the process.
+  [[noreturn]] virtual void End(int status) = 0;
+};
+
+// Everything together, as the program sees it at start.
+struct Platform {
+  TextDisplay* Display;
+  Keyboard* Keys;
+  ByteInput* StandardInput;
+  ByteOutput* StandardOutput;
+  Process* ThisProcess;
+  bool InputIsConsole;   // standard input is the keyboard
+  bool OutputIsConsole;  // standard output is the display
+};
