@@ -1,1 +1,41 @@
-// (being written)
+// Choices 1 and 2: a temperature from Fahrenheit to Celsius and back, in
+// single precision.
+#include "screens/screens.h"
+
+namespace {
+
+// Single constants: each enters the arithmetic with its stored value, so 1.8
+// enters as 1.7999999523162842.
+constexpr Single Five = 5;
+constexpr Single MinusOneHundredSixty = -160;
+constexpr Single Nine = 9;
+constexpr Single OnePointEight = 1.8f;
+constexpr Single ThirtyTwo = 32;
+
+}  // namespace
+
+void FahrenheitToCelsiusScreen(ProgramVariables& v) {
+  do {
+    ClearScreen();
+    InputStatement("What will the Fahrenheit temperature be", {v.FahrenheitTemp});
+    v.CelsiusTemp = StoreRounded<Single>((Extended(v.FahrenheitTemp) * Five + MinusOneHundredSixty) / Nine);
+    PrintString("The Celsius temperature would then be:", Joined);
+    PrintSingle(v.CelsiusTemp, LineEnd);
+    v.FahrenheitTemp = 0;
+    v.CelsiusTemp = 0;
+  } while (!AskAnother(v));
+}
+
+void CelsiusToFahrenheitScreen(ProgramVariables& v) {
+  do {
+    ClearScreen();
+    InputStatement("What will the Celsius temperature be", {v.CelsiusTemp});
+    // Beyond about 1.89E+38 the store overflows and ends the program here,
+    // before the result line.
+    v.FahrenheitTemp = StoreRounded<Single>(Extended(v.CelsiusTemp) * OnePointEight + ThirtyTwo);
+    PrintString("The Fahrenheit temperature would then be:", Joined);
+    PrintSingle(v.FahrenheitTemp, LineEnd);
+    v.FahrenheitTemp = 0;
+    v.CelsiusTemp = 0;
+  } while (!AskAnother(v));
+}

@@ -1,0 +1,25 @@
+# The Debian packages the build and the tests need, and a helper that installs
+# the missing ones (or names them when it cannot).  Sourced by scripts/run and
+# scripts/test.
+
+BuildPackages=(g++ cmake ninja-build pkg-config)
+TestPackages=(libgtest-dev libbenchmark-dev libgmp-dev libvterm-dev ncurses-bin ncurses-base ncurses-term clang)
+
+EnsurePackages() {
+  local missing=()
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+    echo "Installing missing Debian packages: ${missing[*]}"
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  elif command -v sudo >/dev/null && command -v apt-get >/dev/null; then
+    echo "Installing missing Debian packages with sudo: ${missing[*]}"
+    sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  else
+    echo "Missing Debian packages: ${missing[*]}" >&2
+    echo "Install them with: apt-get install ${missing[*]}" >&2
+    return 1
+  fi
+}
