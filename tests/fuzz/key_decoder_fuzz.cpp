@@ -1,0 +1,30 @@
+// The key decoder on any byte stream, with a timeout at any point: no crash,
+// no more keys than bytes (no key invented from nothing), and nothing left
+// pending once the timeout has settled it (every byte accounted for).
+#include <cstdint>
+
+#include "platform/key_decoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  KeyDecoder decoder;
+  Key keys[KeyDecoder::MaxKeysPerCall];
+  std::size_t produced = 0;
+  std::size_t fed = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    // A byte of 0xFF followed by another marks a pause longer than the timeout.
+    if (data[i] == 0xFF && i + 1 < size) {
+      produced += static_cast<std::size_t>(decoder.Timeout(keys));
+      ++i;
+    }
+    int count = decoder.Feed(data[i], keys);
+    ++fed;
+    if (count < 0 || count > KeyDecoder::MaxKeysPerCall) __builtin_trap();
+    for (int k = 0; k < count; ++k)
+      if (keys[k].Kind != KeyKind::Character && keys[k].Kind != KeyKind::Extended) __builtin_trap();
+    produced += static_cast<std::size_t>(count);
+    if (produced > fed) __builtin_trap();
+  }
+  produced += static_cast<std::size_t>(decoder.Timeout(keys));
+  if (produced > fed || decoder.Pending()) __builtin_trap();
+  return 0;
+}
