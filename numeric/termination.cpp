@@ -1,27 +1,131 @@
 // Start-up, run-time errors and the ends of the program.
+//
+// Every end of the program (the normal end, a fatal run-time error, a break)
+// passes through ExitProgram, which shows the exit pause when there is
+// something to read on the screen, gives the cursor back and ends the process
+// with status 0.  The report, "*Break*" and the exit pause are written as
+// teletype output, not through the print operations, so no item fitting or
+// zone rule applies to them.
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "console/console.h"
 #include "numeric/numeric.h"
 #include "shell/shell.h"
 
+// The first byte of the program's image; fault locations are offsets from it.
 extern "C" const char __executable_start;
 
 namespace {
 
+// The message texts, indexed by error number.  A number without a text of its
+// own is reported with the text of 255.
+constexpr std::array<std::string_view, 256> MessageTable = [] {
+  std::array<std::string_view, 256> table{};
+  table[IllegalFunctionCall] = "Illegal function call";
+  table[OverflowError] = "Overflow";
+  table[DivisionByZero] = "Division by zero";
+  table[TypeMismatch] = "Type mismatch";
+  table[InputPastEndOfFile] = "Input past end of file";
+  table[UnprintableError] = "Unprintable error";
+  return table;
+}();
+
+// The fixed pieces of the report and of the end.
+constexpr std::string_view InText = " in ";
+constexpr std::string_view ModuleText = "module ";
+constexpr std::string_view ModuleName = "QUORB   ";  // the 8-character name field, printed whole
+constexpr std::string_view AtAddressText = " at address ";
+constexpr std::string_view HitAnyKeyText = "Hit any key to return to system";
+constexpr std::string_view BreakText = "*Break*";
+
+// Long enough for a key typed in the moment of the fault to be discarded
+// rather than end the pause unseen.
+constexpr int ExitPauseMilliseconds = 300;
+
+// PendingError: 0 while the program runs; the error number after a fatal
+// error, BreakMarker after a break.
+constexpr int BreakMarker = -1;
+int PendingError = 0;
+
 bool ClaimHeld = false;
+
+// The platform the program was started on, for an end that comes before the
+// console has started.
+const Platform* StartedOn = nullptr;
+
+// Four uppercase hexadecimal digits with leading zeros.
+void FormatHex4(std::uint16_t value, char* digits) {
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  for (int i = 0; i < 4; ++i) digits[i] = Hex[(value >> (12 - 4 * i)) & 0xF];
+}
+
+// "SSSS:OOOO".
+std::string_view FormatLocation(FaultLocation location, std::array<char, 9>& text) {
+  FormatHex4(location.Segment, text.data());
+  text[4] = ':';
+  FormatHex4(location.Offset, text.data() + 5);
+  return {text.data(), text.size()};
+}
+
+// An end before the console has started can only come from a library caller
+// that never started one; the report then goes to standard error.
+[[noreturn]] void ExitWithoutConsole(std::string_view message) {
+  std::fprintf(stderr, "\n%.*s\n", static_cast<int>(message.size()), message.data());
+  std::exit(0);
+}
+
+// The pause after an error or a break, so the report can be read before the
+// shell takes the screen back.
+void ExitPause(const Platform& machine) {
+  TeletypeLineEnd();
+  TeletypeText(HitAnyKeyText);
+  machine.ThisProcess->Pause(ExitPauseMilliseconds);
+  DiscardTypedKeys();
+  WaitForAnyKey();
+  TeletypeLineEnd();
+}
+
+[[noreturn]] void ExitProgram() {
+  if (!Console().Used && StartedOn == nullptr) ExitWithoutConsole(MessageText(PendingError));
+  const Platform& machine = Console().Used ? ConsolePlatform() : *StartedOn;
+  if (PendingError != 0 && machine.InputIsConsole && machine.OutputIsConsole) ExitPause(machine);
+  if (Console().Used) RestoreCursor();
+  // The in-memory process of the tests ends by an exception; the next run in
+  // the same process must start with no error pending.
+  PendingError = 0;
+  machine.ThisProcess->End(0);
+  std::abort();  // End never returns; the attribute is lost on the virtual call
+}
+
+// The NO87 value after its leading blanks, or empty.
+std::string_view No87Value(const Platform& platform) {
+  const char* value = platform.ThisProcess->Environment("NO87");
+  if (value == nullptr) return {};
+  std::string_view text(value);
+  text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+  return text;
+}
+
+// Written before the console starts, so it is plain bytes with the CR LF line
+// end also on a terminal.
+void EchoNo87(const Platform& platform) {
+  std::string_view text = No87Value(platform);
+  if (text.empty()) return;
+  static constexpr std::uint8_t LineEndBytes[] = {13, 10};
+  platform.StandardOutput->WriteBytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  platform.StandardOutput->WriteBytes(LineEndBytes, sizeof LineEndBytes);
+}
 
 }  // namespace
 
 std::string_view MessageText(ErrorNumber number) {
-  switch (number) {
-    case IllegalFunctionCall: return "Illegal function call";
-    case OverflowError: return "Overflow";
-    case DivisionByZero: return "Division by zero";
-    case TypeMismatch: return "Type mismatch";
-    case InputPastEndOfFile: return "Input past end of file";
-    default: return "Unprintable error";
-  }
+  if (number < 0 || number >= static_cast<int>(MessageTable.size()) || MessageTable[number].empty())
+    return MessageTable[UnprintableError];
+  return MessageTable[number];
 }
 
 FaultLocation LocationOf(const void* codeAddress) {
@@ -33,39 +137,41 @@ FaultLocation LocationOf(const void* codeAddress) {
 bool InputClaimHeld() { return ClaimHeld; }
 void SetInputClaim(bool held) { ClaimHeld = held; }
 
-[[noreturn]] static void ExitProgram() {
-  if (Console().Used) RestoreCursor();
-  ConsolePlatform().ThisProcess->End(0);
-}
-
 void RaiseRunTimeError(ErrorNumber number, const void* where) {
   if (ClaimHeld) throw ClaimedRunTimeError{number};
-  static constexpr char Hex[] = "0123456789ABCDEF";
-  FaultLocation location = LocationOf(where);
-  char address[10];
-  for (int i = 0; i < 4; ++i) {
-    address[i] = Hex[(location.Segment >> (12 - 4 * i)) & 0xF];
-    address[5 + i] = Hex[(location.Offset >> (12 - 4 * i)) & 0xF];
-  }
-  address[4] = ':';
+  PendingError = number;
+  std::array<char, 9> location;
+  std::string_view address = FormatLocation(LocationOf(where), location);
+  if (!Console().Used) ExitWithoutConsole(MessageText(number));
   TeletypeLineEnd();
   TeletypeText(MessageText(number));
-  TeletypeText(" in module QUORB    at address ");
-  TeletypeText(std::string_view(address, 9));
+  TeletypeText(InText);
+  TeletypeText(ModuleText);
+  TeletypeText(ModuleName);
+  TeletypeText(AtAddressText);
+  TeletypeText(address);
   TeletypeLineEnd();
   ExitProgram();
 }
 
 void BreakProgram() {
-  TeletypeText("*Break*");
+  DiscardTypedKeys();
+  PendingError = BreakMarker;
+  TeletypeText(BreakText);
   ExitProgram();
 }
 
 void EndProgram() { ExitProgram(); }
 
 void StartProgram(const Platform& platform) {
+  StartedOn = &platform;
   InitNumerics();
+  EchoNo87(platform);
+  // The redirection flags come with the platform; the console layer keeps
+  // them for the whole run.
+  PendingError = 0;
   StartConsole(platform);
   static ProgramVariables variables;
+  variables = ProgramVariables{};
   MainMenu(variables);
 }
