@@ -1,0 +1,353 @@
+// The key decoder: byte strings of each terminal family against PC keys.
+//
+// Every sequence is checked byte by byte (no key and a pending decoder until
+// its last byte, with no timeout in between since a terminal's bytes come
+// closer together than that) and as part of one long stream of all the
+// sequences of its table, which shows that no sequence eats into the next.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_decoder.h"
+
+static void PrintTo(const Key& key, std::ostream* out) {
+  switch (key.Kind) {
+    case KeyKind::Character: *out << "Char(" << int{key.Code} << ")"; break;
+    case KeyKind::Extended: *out << "Ext(" << int{key.Code} << ")"; break;
+    case KeyKind::Break: *out << "Break"; break;
+    case KeyKind::Lost: *out << "Lost"; break;
+  }
+}
+
+namespace {
+
+constexpr Key Ch(int code) { return Key::Character(static_cast<std::uint8_t>(code)); }
+constexpr Key Ext(int code) { return Key::ExtendedKey(static_cast<std::uint8_t>(code)); }
+
+struct Case {
+  std::string Bytes;
+  std::vector<Key> Keys;  // empty: the bytes are swallowed
+};
+
+std::vector<Key> Feed(KeyDecoder& decoder, std::string_view bytes) {
+  std::vector<Key> keys;
+  Key out[KeyDecoder::MaxKeysPerCall];
+  for (char c : bytes) {
+    int count = decoder.Feed(static_cast<std::uint8_t>(c), out);
+    keys.insert(keys.end(), out, out + count);
+  }
+  return keys;
+}
+
+std::vector<Key> Settle(KeyDecoder& decoder) {
+  Key out[KeyDecoder::MaxKeysPerCall];
+  int count = decoder.Timeout(out);
+  return {out, out + count};
+}
+
+// Feeds one complete sequence a byte at a time: nothing may come out before
+// its last byte, and after it nothing may stay pending.
+void ExpectSequence(const Case& c) {
+  SCOPED_TRACE(testing::PrintToString(c.Bytes));
+  KeyDecoder decoder;
+  for (std::size_t i = 0; i + 1 < c.Bytes.size(); ++i) {
+    EXPECT_TRUE(Feed(decoder, c.Bytes.substr(i, 1)).empty()) << "early key at byte " << i;
+    EXPECT_TRUE(decoder.Pending()) << "not pending after byte " << i;
+  }
+  EXPECT_EQ(Feed(decoder, c.Bytes.substr(c.Bytes.size() - 1)), c.Keys);
+  EXPECT_FALSE(decoder.Pending());
+}
+
+void ExpectTable(const std::vector<Case>& table) {
+  std::string stream;
+  std::vector<Key> expected;
+  for (const Case& c : table) {
+    ExpectSequence(c);
+    stream += c.Bytes;
+    expected.insert(expected.end(), c.Keys.begin(), c.Keys.end());
+  }
+  KeyDecoder decoder;
+  EXPECT_EQ(Feed(decoder, stream), expected) << "as one stream";
+  EXPECT_FALSE(decoder.Pending());
+}
+
+// The PC's extended codes of a key: plain, with Shift, Ctrl and Alt.
+struct PcKey {
+  int Plain, Shifted, Control, Alternate;
+};
+
+constexpr PcKey PcUp{72, 72, 141, 152}, PcDown{80, 80, 145, 160}, PcLeft{75, 75, 115, 155},
+    PcRight{77, 77, 116, 157}, PcHome{71, 71, 119, 151}, PcEnd{79, 79, 117, 159},
+    PcPageUp{73, 73, 132, 153}, PcPageDown{81, 81, 118, 161}, PcInsert{82, 82, 146, 162},
+    PcDelete{83, 83, 147, 163};
+
+constexpr PcKey PcF(int n) {
+  if (n == 11) return {133, 135, 137, 139};
+  if (n == 12) return {134, 136, 138, 140};
+  return {58 + n, 83 + n, 93 + n, 103 + n};
+}
+
+// What the PC gives with several modifiers held: Alt wins over Ctrl, Ctrl
+// over Shift.  Indexed by xterm's modifier parameter 2..8.
+int WithModifier(const PcKey& key, int parameter) {
+  switch (parameter) {
+    case 2: return key.Shifted;
+    case 5: case 6: return key.Control;
+    default: return key.Alternate;  // 3, 4, 7, 8 include Alt
+  }
+}
+
+const std::string Csi = "\x1b[";
+const std::string Ss3 = "\x1bO";
+
+TEST(KeyDecoderTerminals, XtermNormalAndApplicationCursorMode) {
+  ExpectTable({
+      {Csi + "A", {Ext(72)}},    {Ss3 + "A", {Ext(72)}},    {Csi + "B", {Ext(80)}},
+      {Ss3 + "B", {Ext(80)}},    {Csi + "C", {Ext(77)}},    {Ss3 + "C", {Ext(77)}},
+      {Csi + "D", {Ext(75)}},    {Ss3 + "D", {Ext(75)}},    {Csi + "H", {Ext(71)}},
+      {Ss3 + "H", {Ext(71)}},    {Csi + "F", {Ext(79)}},    {Ss3 + "F", {Ext(79)}},
+      {Csi + "2~", {Ext(82)}},   {Csi + "3~", {Ext(83)}},   {Csi + "5~", {Ext(73)}},
+      {Csi + "6~", {Ext(81)}},   {Ss3 + "P", {Ext(59)}},    {Ss3 + "Q", {Ext(60)}},
+      {Ss3 + "R", {Ext(61)}},    {Ss3 + "S", {Ext(62)}},    {Csi + "15~", {Ext(63)}},
+      {Csi + "17~", {Ext(64)}},  {Csi + "18~", {Ext(65)}},  {Csi + "19~", {Ext(66)}},
+      {Csi + "20~", {Ext(67)}},  {Csi + "21~", {Ext(68)}},  {Csi + "23~", {Ext(133)}},
+      {Csi + "24~", {Ext(134)}}, {Csi + "Z", {Ext(15)}},
+      // The application keypad gives the characters on its keys.
+      {Ss3 + "M", {Ch(13)}},     {Ss3 + "p", {Ch('0')}},    {Ss3 + "y", {Ch('9')}},
+      {Ss3 + "k", {Ch('+')}},
+  });
+}
+
+TEST(KeyDecoderTerminals, Rxvt) {
+  ExpectTable({
+      {Csi + "7~", {Ext(71)}},   {Csi + "8~", {Ext(79)}},   {Csi + "11~", {Ext(59)}},
+      {Csi + "12~", {Ext(60)}},  {Csi + "13~", {Ext(61)}},  {Csi + "14~", {Ext(62)}},
+      // Shift with the arrows is the plain arrow; Ctrl gives the PC's codes.
+      {Csi + "a", {Ext(72)}},    {Csi + "b", {Ext(80)}},    {Csi + "c", {Ext(77)}},
+      {Csi + "d", {Ext(75)}},    {Ss3 + "a", {Ext(141)}},   {Ss3 + "b", {Ext(145)}},
+      {Ss3 + "c", {Ext(116)}},   {Ss3 + "d", {Ext(115)}},
+      // Shift-F3 .. Shift-F10 as numbered function keys 13 and up.
+      {Csi + "25~", {Ext(86)}},  {Csi + "26~", {Ext(87)}},  {Csi + "28~", {Ext(88)}},
+      {Csi + "29~", {Ext(89)}},  {Csi + "31~", {Ext(90)}},  {Csi + "32~", {Ext(91)}},
+      {Csi + "33~", {Ext(92)}},  {Csi + "34~", {Ext(93)}},
+      // Alt comes as an Esc before the key's sequence.
+      {"\x1b" + Csi + "A", {Ext(152)}}, {"\x1b" + Csi + "11~", {Ext(104)}},
+      {"\x1b" + Ss3 + "d", {Ext(155)}},
+  });
+}
+
+TEST(KeyDecoderTerminals, RxvtModifierFinals) {
+  struct Numbered {
+    const char* Number;
+    PcKey Key;
+  };
+  const Numbered keys[] = {
+      {"2", PcInsert}, {"3", PcDelete}, {"5", PcPageUp}, {"6", PcPageDown}, {"7", PcHome},
+      {"8", PcEnd},    {"11", PcF(1)},  {"12", PcF(2)},  {"13", PcF(3)},    {"14", PcF(4)},
+      {"15", PcF(5)},  {"17", PcF(6)},  {"18", PcF(7)},  {"19", PcF(8)},    {"20", PcF(9)},
+      {"21", PcF(10)}, {"23", PcF(11)}, {"24", PcF(12)},
+  };
+  std::vector<Case> table;
+  for (const Numbered& k : keys) {
+    table.push_back({Csi + k.Number + "$", {Ext(k.Key.Shifted)}});
+    table.push_back({Csi + k.Number + "^", {Ext(k.Key.Control)}});
+    table.push_back({Csi + k.Number + "@", {Ext(k.Key.Control)}});  // Ctrl and Shift
+  }
+  ExpectTable(table);
+}
+
+TEST(KeyDecoderTerminals, LinuxConsole) {
+  ExpectTable({
+      {Csi + "[A", {Ext(59)}}, {Csi + "[B", {Ext(60)}}, {Csi + "[C", {Ext(61)}},
+      {Csi + "[D", {Ext(62)}}, {Csi + "[E", {Ext(63)}}, {Csi + "1~", {Ext(71)}},
+      {Csi + "4~", {Ext(79)}}, {Csi + "A", {Ext(72)}},  {"\x1b\t", {Ext(15)}},
+      {"\x1b" + Csi + "[A", {Ext(104)}},
+  });
+}
+
+TEST(KeyDecoderTerminals, TmuxAndScreen) {
+  ExpectTable({
+      {Csi + "1~", {Ext(71)}},       {Csi + "4~", {Ext(79)}},      {Csi + "1;5D", {Ext(115)}},
+      {Csi + "1;5C", {Ext(116)}},    {Csi + "1;2P", {Ext(84)}},    {Csi + "15;5~", {Ext(98)}},
+      {Csi + "24;3~", {Ext(140)}},   {Csi + "1;5H", {Ext(119)}},   {Csi + "1;5F", {Ext(117)}},
+      {Csi + "5;5~", {Ext(132)}},    {Csi + "6;5~", {Ext(118)}},   {Csi + "1;2A", {Ext(72)}},
+  });
+}
+
+// The xterm modifier scheme, CSI 1;m X and CSI n;m ~, m = 2..8, on every key.
+TEST(KeyDecoderTerminals, XtermModifierParameters) {
+  struct Modifiable {
+    std::string Before, After;  // the sequence is Before + m + After
+    PcKey Key;
+  };
+  const Modifiable keys[] = {
+      {"1;", "A", PcUp},      {"1;", "B", PcDown},    {"1;", "C", PcRight},   {"1;", "D", PcLeft},
+      {"1;", "H", PcHome},    {"1;", "F", PcEnd},     {"1;", "P", PcF(1)},    {"1;", "Q", PcF(2)},
+      {"1;", "R", PcF(3)},    {"1;", "S", PcF(4)},    {"1;", "~", PcHome},    {"4;", "~", PcEnd},
+      {"2;", "~", PcInsert},  {"3;", "~", PcDelete},  {"5;", "~", PcPageUp},  {"6;", "~", PcPageDown},
+      {"15;", "~", PcF(5)},   {"17;", "~", PcF(6)},   {"18;", "~", PcF(7)},   {"19;", "~", PcF(8)},
+      {"20;", "~", PcF(9)},   {"21;", "~", PcF(10)},  {"23;", "~", PcF(11)},  {"24;", "~", PcF(12)},
+  };
+  std::vector<Case> table;
+  for (const Modifiable& k : keys)
+    for (int m = 2; m <= 8; ++m)
+      table.push_back({Csi + k.Before + std::to_string(m) + k.After, {Ext(WithModifier(k.Key, m))}});
+  // Shift-Tab with Ctrl is Ctrl-Tab on the PC.
+  table.push_back({Csi + "1;5Z", {Ext(148)}});
+  ExpectTable(table);
+}
+
+TEST(KeyDecoderBytes, SingleBytes) {
+  ExpectTable({
+      {"a", {Ch('a')}},   {"Z", {Ch('Z')}},   {"\r", {Ch(13)}},   {"\t", {Ch(9)}},
+      {"\n", {Ch(10)}},   {"\x7f", {Ch(8)}},  {"\b", {Ch(8)}},    {"\x03", {Ch(3)}},
+      {"\x01", {Ch(1)}},  {"\x1f", {Ch(31)}}, {std::string(1, '\0'), {Ext(3)}},
+  });
+}
+
+TEST(KeyDecoderEscape, LoneEscIsEscOnlyAfterTimeout) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(Feed(decoder, "\x1b").empty());
+  EXPECT_TRUE(decoder.Pending());
+  EXPECT_EQ(Settle(decoder), std::vector<Key>{Ch(27)});
+  EXPECT_FALSE(decoder.Pending());
+  EXPECT_TRUE(Settle(decoder).empty());
+
+  // Two Esc keys with a pause between are two Esc keys.
+  EXPECT_TRUE(Feed(decoder, "\x1b").empty());
+  EXPECT_EQ(Settle(decoder), std::vector<Key>{Ch(27)});
+  EXPECT_TRUE(Feed(decoder, "\x1b").empty());
+  EXPECT_EQ(Settle(decoder), std::vector<Key>{Ch(27)});
+}
+
+TEST(KeyDecoderEscape, EscWithAKeyIsAlt) {
+  ExpectTable({
+      {"\x1bq", {Ext(16)}},  {"\x1bp", {Ext(25)}},  {"\x1b" "a", {Ext(30)}}, {"\x1bl", {Ext(38)}},
+      {"\x1bz", {Ext(44)}},  {"\x1bm", {Ext(50)}},  {"\x1bQ", {Ext(16)}},    {"\x1bM", {Ext(50)}},
+      {"\x1b" "1", {Ext(120)}}, {"\x1b" "9", {Ext(128)}}, {"\x1b" "0", {Ext(129)}},
+      {"\x1b-", {Ext(130)}}, {"\x1b=", {Ext(131)}}, {"\x1b\x7f", {Ext(14)}}, {"\x1b\r", {Ext(28)}},
+      // No Alt code: the Esc key and then the key itself.
+      {"\x1b!", {Ch(27), Ch('!')}}, {"\x1b ", {Ch(27), Ch(' ')}},
+  });
+}
+
+// What only the timeout can settle: Esc with a byte that may open a sequence.
+TEST(KeyDecoderEscape, TimeoutSettlesOpenPrefixes) {
+  const Case cases[] = {
+      {"\x1b[", {Ext(26)}},   // Alt-[
+      {"\x1bO", {Ext(24)}},   // Alt-O
+      {"\x1b\x1b", {Ext(1)}}, // Alt-Esc
+      {"\x1b[1;5", {}},       // a broken sequence
+      {"\x1b[[", {}},
+      {"\xc3", {}},           // half a character
+      {"\xe2\x96", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Bytes));
+    KeyDecoder decoder;
+    EXPECT_TRUE(Feed(decoder, c.Bytes).empty());
+    EXPECT_TRUE(decoder.Pending());
+    EXPECT_EQ(Settle(decoder), c.Keys);
+    EXPECT_FALSE(decoder.Pending());
+  }
+}
+
+TEST(KeyDecoderEscape, ControlByteAfterEscIsNotSwallowed) {
+  // Ctrl-C right after Esc must still reach the editor as a break.
+  ExpectTable({
+      {"\x1b\x03", {Ch(27), Ch(3)}},
+      {std::string("\x1b\0", 2), {Ch(27), Ext(3)}},
+      {"\x1b\x1bx", {Ext(1), Ch('x')}},
+  });
+}
+
+TEST(KeyDecoderUtf8, CharactersBecomeTheirCodes) {
+  ExpectTable({
+      {"\xc3\xa9", {Ch(130)}},          // é
+      {"\xc3\x9f", {Ch(225)}},          // ß
+      {"\xce\xb2", {Ch(225)}},          // β shares the glyph of ß
+      {"\xe2\x96\x91", {Ch(176)}},      // ░
+      {"\xe2\x88\x9a", {Ch(251)}},      // √
+      {"\xc2\xa0", {Ch(255)}},          // no-break space
+      // Glyphs of control codes never act as editing keys; characters the
+      // PC set lacks are dropped.
+      {"\xe2\x98\xba", {}},             // ☺ (1)
+      {"\xe2\x97\x98", {}},             // ◘ (8, Backspace)
+      {"\xe2\x8c\x82", {}},             // ⌂ (127)
+      {"\xe2\x82\xac", {}},             // €
+      {"\xf0\x9f\x98\x80", {}},         // an emoji
+  });
+}
+
+TEST(KeyDecoderUtf8, InvalidBytesAreDroppedAndTheBreakingByteStartsAfresh) {
+  const Case cases[] = {
+      {"\x80x", {Ch('x')}},             // a stray continuation
+      {"\xc3x", {Ch('x')}},             // a lead without its continuation
+      {"\xc0\x80x", {Ch('x')}},         // overlong
+      {"\xed\xa0\x80x", {Ch('x')}},     // a surrogate
+      {"\xf4\x90\x80\x80x", {Ch('x')}}, // beyond U+10FFFF
+      {"\xff\xfe" "x", {Ch('x')}},
+      {"\xe2\x96\x1b[A", {Ext(72)}},    // an Esc inside a character
+      {"\xc3\xc3\xa9", {Ch(130)}},      // a lead inside a character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Bytes));
+    KeyDecoder decoder;
+    EXPECT_EQ(Feed(decoder, c.Bytes), c.Keys);
+    EXPECT_FALSE(decoder.Pending());
+  }
+}
+
+TEST(KeyDecoderUnknown, SequencesAreSwallowedWhole) {
+  // Each is followed by x, which must come out alone.
+  const char* sequences[] = {
+      "\x1b[99~",    "\x1b[200~",    "\x1b[1;9A",  "\x1b[1;2;3A", "\x1b[?1;2c", "\x1b[>0;95;0c",
+      "\x1b[12;40R", "\x1b[1;5E",    "\x1b[E",     "\x1b[G",      "\x1b[[Z",    "\x1bOz",
+      "\x1b[~",      "\x1b[ q",      "\x1b\x1b[99~",
+  };
+  for (const char* sequence : sequences) {
+    SCOPED_TRACE(testing::PrintToString(std::string(sequence)));
+    KeyDecoder decoder;
+    EXPECT_EQ(Feed(decoder, std::string(sequence) + "x"), std::vector<Key>{Ch('x')});
+    EXPECT_FALSE(decoder.Pending());
+  }
+}
+
+TEST(KeyDecoderUnknown, LongSequencesAreCappedAndSwallowedToTheirEnd) {
+  const std::string digits(100, '1');
+  KeyDecoder decoder;
+  EXPECT_TRUE(Feed(decoder, Csi + digits).empty());
+  EXPECT_TRUE(decoder.Pending());
+  EXPECT_EQ(Feed(decoder, "~x"), std::vector<Key>{Ch('x')});
+  EXPECT_FALSE(decoder.Pending());
+
+  // Never ended: the timeout drops it.
+  EXPECT_TRUE(Feed(decoder, Csi + digits).empty());
+  EXPECT_TRUE(Settle(decoder).empty());
+  EXPECT_FALSE(decoder.Pending());
+  EXPECT_EQ(Feed(decoder, "y"), std::vector<Key>{Ch('y')});
+}
+
+TEST(KeyDecoderUnknown, ControlByteInsideASequenceStartsOver) {
+  const std::string digits(100, '1');
+  const Case cases[] = {
+      {Csi + "1;\x1b[A", {Ext(72)}},
+      {Csi + "1\r", {Ch(13)}},
+      {Ss3 + "\x03", {Ch(3)}},
+      {Csi + "[\x7f", {Ch(8)}},
+      {Csi + digits + "\x01", {Ch(1)}},
+      {Csi + digits + "\x1b[B", {Ext(80)}},
+      {Csi + "1\xc3\xa9", {Ch(130)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Bytes));
+    KeyDecoder decoder;
+    EXPECT_EQ(Feed(decoder, c.Bytes), c.Keys);
+    EXPECT_FALSE(decoder.Pending());
+  }
+}
+
+}  // namespace
