@@ -1,0 +1,66 @@
+// The keyboard on a terminal: bytes read from the terminal's descriptor,
+// decoded into keys and kept in a fixed queue.  All waiting happens in poll(),
+// never with O_NONBLOCK (the terminal is shared with the parent shell), and
+// a signal can wake the wait through a second descriptor.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/key_decoder.h"
+#include "platform/platform.h"
+
+// What the keyboard's wait must notice besides the terminal: the signals.
+class KeyboardEvents {
+ public:
+  virtual ~KeyboardEvents() = default;
+  // A descriptor that becomes readable when Service has work to do, or -1.
+  virtual int WakeDescriptor() const = 0;
+  // Does that work (it may redraw the screen); returns how many break keys
+  // to queue, after the keys already read.
+  virtual int Service() = 0;
+};
+
+class TerminalKeyboard final : public Keyboard {
+ public:
+  static constexpr int QueueCapacity = 64;
+
+  // Reads `descriptor` (-1: no terminal, so the keyboard is lost from the
+  // start); `events` may be null.
+  TerminalKeyboard(int descriptor, KeyboardEvents* events);
+
+  // Reads whatever has arrived without waiting.  True also once the terminal
+  // is lost, so that a poller goes on to take the Lost key instead of asking
+  // for ever.
+  bool KeyWaiting() override;
+  // Waits in poll() without a timeout, or for the rest of the Esc timeout
+  // while a sequence is open.  After the terminal's end of file, an error or
+  // a hangup: the keys read before, then Key::LostKey() on every call.
+  Key TakeKey() override;
+  void DiscardKeys() override;
+
+ private:
+  bool HasRoom() const { return QueueCapacity - Count >= KeyDecoder::MaxKeysPerCall; }
+  void Push(Key key);
+  void PushAll(const Key* keys, int count);
+  Key Pop();
+  void DecodeBuffered();
+  void SettleEscape();
+  void BecomeLost();
+  // One poll() of the terminal and the wake descriptor, at most `timeout`
+  // milliseconds (-1: no limit), and a read of what arrived.  False when
+  // nothing came.
+  bool Wait(int timeout);
+
+  int Descriptor;
+  KeyboardEvents* Events;
+  KeyDecoder Decoder;
+  bool Lost = false;
+  long long LastByteTime = 0;  // monotonic milliseconds
+
+  Key Queue[QueueCapacity] = {};
+  int Head = 0, Count = 0;
+  // Bytes read but not yet decoded: the decoder is fed only while the queue
+  // has room for what a byte can complete, so no typed key is ever dropped.
+  std::uint8_t Bytes[256] = {};
+  int ByteNext = 0, ByteCount = 0;
+};

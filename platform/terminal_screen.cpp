@@ -1,0 +1,354 @@
+#include "platform/terminal_screen.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr std::uint8_t Blank = ' ';
+
+// Codes 0 and 255 show as blanks; the model keeps them as 32 so that a blank
+// tail can be erased whatever code the program used for it.
+std::uint8_t ModelCode(std::uint8_t code) { return code == 0 || code == 255 ? Blank : code; }
+
+int Digits(int n) {
+  int digits = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
+void AppendNumber(std::string& out, int n) {
+  char text[12];
+  int length = 0;
+  do {
+    text[length++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (length > 0) out += text[--length];
+}
+
+// CUP, CSI row ; column H, with the defaults left out.
+int CupCost(int row, int column) {
+  if (row == 1 && column == 1) return 3;
+  return 3 + Digits(row) + (column > 1 ? 1 + Digits(column) : 0);
+}
+
+void AppendCup(std::string& out, int row, int column) {
+  out += "\x1b[";
+  if (row != 1 || column != 1) AppendNumber(out, row);
+  if (column > 1) {
+    out += ';';
+    AppendNumber(out, column);
+  }
+  out += 'H';
+}
+
+// CUF, CSI n C.
+int CufCost(int n) { return n == 1 ? 3 : 3 + Digits(n); }
+
+void AppendCuf(std::string& out, int n) {
+  out += "\x1b[";
+  if (n > 1) AppendNumber(out, n);
+  out += 'C';
+}
+
+// CHA, CSI n G.
+int ChaCost(int column) { return column == 1 ? 3 : 3 + Digits(column); }
+
+void AppendCha(std::string& out, int column) {
+  out += "\x1b[";
+  if (column > 1) AppendNumber(out, column);
+  out += 'G';
+}
+
+// The bytes that write the glyphs of cells from..to-1 again: what the
+// terminal shows there already, so it moves the cursor without changing any.
+int RewriteCost(const std::uint8_t* shownRow, int from, int to) {
+  int cost = 0;
+  for (int column = from; column < to; ++column) cost += static_cast<int>(GlyphUtf8(shownRow[column - 1]).size());
+  return cost;
+}
+
+void AppendRewrite(std::string& out, const std::uint8_t* shownRow, int from, int to) {
+  for (int column = from; column < to; ++column) out += GlyphUtf8(shownRow[column - 1]);
+}
+
+// Moving right within a row, by CUF or by writing the cells over again.
+int ForwardCost(const std::uint8_t* shownRow, int from, int to) {
+  if (to == from) return 0;
+  return std::min(CufCost(to - from), RewriteCost(shownRow, from, to));
+}
+
+void AppendForward(std::string& out, const std::uint8_t* shownRow, int from, int to) {
+  if (to == from) return;
+  if (CufCost(to - from) <= RewriteCost(shownRow, from, to)) {
+    AppendCuf(out, to - from);
+  } else {
+    AppendRewrite(out, shownRow, from, to);
+  }
+}
+
+}  // namespace
+
+std::string_view EmergencyResetSequence(TerminalKind kind) {
+  // DECSC, DECSTBM reset (which homes the cursor), DECRC, SGR 0, DECTCEM
+  // show, then the default cursor shape.
+  if (kind == TerminalKind::LinuxConsole) return "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?25h\x1b[?0c";
+  return "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?25h\x1b[0 q";
+}
+
+TerminalScreen::TerminalScreen(int width, int height, TerminalKind kind, ByteSink& sink)
+    : W(std::max(width, 1)), H(std::max(height, 1)), Kind(kind), Sink(sink) {
+  const auto cells = static_cast<std::size_t>(W * H);
+  Wanted.assign(cells, Blank);
+  Shown.assign(cells, Blank);
+  Trial.assign(cells, Blank);
+  Cleared.assign(cells, Blank);
+  // A full redraw writes every cell (at most 3 bytes of UTF-8) with a move
+  // before it at worst; reserving that keeps updates free of allocation.
+  const std::size_t worst = cells * 16 + static_cast<std::size_t>(H) * 16 + 256;
+  PatchBytes.reserve(worst);
+  RedrawBytes.reserve(worst);
+  Frame.reserve(2 * worst);
+}
+
+void TerminalScreen::PutCells(int row, int column, const std::uint8_t* codes, int count) {
+  if (row < 1 || row > H || column < 1 || column > W) return;
+  count = std::min(count, W - column + 1);
+  std::uint8_t* cell = &Wanted[Index(row, column)];
+  for (int i = 0; i < count; ++i) cell[i] = ModelCode(codes[i]);
+}
+
+void TerminalScreen::ScrollUp(int top, int bottom) {
+  top = std::max(top, 1);
+  bottom = std::min(bottom, H);
+  if (top > bottom) return;
+  auto first = Wanted.begin() + static_cast<std::ptrdiff_t>(Index(top, 1));
+  auto last = Wanted.begin() + static_cast<std::ptrdiff_t>(Index(bottom, 1)) + W;
+  std::copy(first + W, last, first);
+  std::fill(last - W, last, Blank);
+  // A scroll region needs two rows; a one-row band is simply redrawn.
+  if (top == bottom) return;
+  if (ScrollCount > 0 && Scrolls[ScrollCount - 1].Top == top && Scrolls[ScrollCount - 1].Bottom == bottom) {
+    ++Scrolls[ScrollCount - 1].Count;
+  } else if (ScrollCount < MaxScrolls) {
+    Scrolls[ScrollCount++] = {top, bottom, 1};
+  }
+  // Scrolls beyond the record are left to the difference: any prefix of the
+  // scrolls, followed by the cell difference, gives the same screen.
+}
+
+void TerminalScreen::ClearRows(int top, int bottom) {
+  top = std::max(top, 1);
+  bottom = std::min(bottom, H);
+  if (top > bottom) return;
+  std::fill(Wanted.begin() + static_cast<std::ptrdiff_t>(Index(top, 1)),
+            Wanted.begin() + static_cast<std::ptrdiff_t>(Index(bottom, 1)) + W, Blank);
+}
+
+void TerminalScreen::PlaceCursor(int row, int column) {
+  WantRow = std::clamp(row, 1, H);
+  WantColumn = std::clamp(column, 1, W);
+}
+
+void TerminalScreen::ShowCursor(CursorShape shape) {
+  WantVisible = true;
+  WantShape = shape == CursorShape::Underline ? Shape::Underline : Shape::Block;
+}
+
+void TerminalScreen::HideCursor() { WantVisible = false; }
+
+void TerminalScreen::RestoreCursor() {
+  WantVisible = true;
+  WantShape = Shape::Default;
+}
+
+void TerminalScreen::RequestRedraw() {
+  ShownKnown = false;
+  TerminalCursor.Known = false;
+  TerminalVisibility = Visibility::Unknown;
+  TerminalShape = Shape::Unknown;
+  ColoursSet = false;
+}
+
+// The cheapest way from the terminal's cursor to (row, column): CUP always
+// works; when the cursor is known, CR, CR LF, CHA, CUF or writing the cells
+// in between over again may be shorter.
+void TerminalScreen::MoveTo(int row, int column, const std::uint8_t* shownRow, CursorPlace& cursor,
+                            std::string& out) const {
+  enum { Cup, Forward, Return, Cha, ReturnLineFeed } best = Cup;
+  int bestCost = CupCost(row, column);
+  auto consider = [&](decltype(best) way, int cost) {
+    if (cost < bestCost) {
+      best = way;
+      bestCost = cost;
+    }
+  };
+  if (cursor.Known && cursor.Row == row) {
+    if (column == cursor.Column) return;
+    if (column > cursor.Column) consider(Forward, ForwardCost(shownRow, cursor.Column, column));
+    consider(Return, 1 + ForwardCost(shownRow, 1, column));
+    consider(Cha, ChaCost(column));
+  } else if (cursor.Known && cursor.Row + 1 == row) {
+    consider(ReturnLineFeed, 2 + ForwardCost(shownRow, 1, column));
+  }
+  switch (best) {
+    case Cup: AppendCup(out, row, column); break;
+    case Forward: AppendForward(out, shownRow, cursor.Column, column); break;
+    case Return:
+      out += '\r';
+      AppendForward(out, shownRow, 1, column);
+      break;
+    case Cha: AppendCha(out, column); break;
+    case ReturnLineFeed:
+      // CR first: with output post-processing off a bare LF keeps the column.
+      out += "\r\n";
+      AppendForward(out, shownRow, 1, column);
+      break;
+  }
+  cursor = {true, row, column};
+}
+
+void TerminalScreen::DrawRow(int row, std::uint8_t* shown, CursorPlace& cursor, std::string& out) const {
+  const std::uint8_t* want = &Wanted[Index(row, 1)];
+  int blankFrom = W + 1;  // from this column on the wanted row is blank
+  while (blankFrom > 1 && want[blankFrom - 2] == Blank) --blankFrom;
+  for (int column = 1; column <= W; ++column) {
+    if (shown[column - 1] == want[column - 1]) continue;
+    MoveTo(row, column, shown, cursor, out);
+    if (column >= blankFrom) {
+      const int stale = static_cast<int>(std::count_if(shown + column - 1, shown + W, [](std::uint8_t code) {
+        return code != Blank;
+      }));
+      if (stale >= 3) {
+        out += "\x1b[K";  // EL: erase to the end of the line
+        std::fill(shown + column - 1, shown + W, Blank);
+        return;
+      }
+    }
+    out += GlyphUtf8(want[column - 1]);
+    shown[column - 1] = want[column - 1];
+    // After the last column the cursor waits to wrap, and terminals differ
+    // on what the next byte does: the next move must be absolute.
+    if (column == W) {
+      cursor.Known = false;
+    } else {
+      cursor.Column = column + 1;
+    }
+  }
+}
+
+void TerminalScreen::DrawDifference(std::vector<std::uint8_t>& shown, CursorPlace& cursor, std::string& out) const {
+  for (int row = 1; row <= H; ++row) DrawRow(row, &shown[Index(row, 1)], cursor, out);
+}
+
+// Each scroll moves the band up with a scroll region and line feeds at its
+// bottom (DECSTBM, CUP, LF), and resets the region (DECSTBM without
+// parameters) in the same breath, so rows outside the band never move and
+// no region outlives the write.
+void TerminalScreen::DrawScrolls(std::vector<std::uint8_t>& shown, CursorPlace& cursor, std::string& out) const {
+  for (int i = 0; i < ScrollCount; ++i) {
+    const Scroll& scroll = Scrolls[i];
+    const int height = scroll.Bottom - scroll.Top + 1;
+    const int count = std::min(scroll.Count, height);
+    out += "\x1b[";
+    AppendNumber(out, scroll.Top);
+    out += ';';
+    AppendNumber(out, scroll.Bottom);
+    out += 'r';
+    AppendCup(out, scroll.Bottom, 1);
+    out.append(static_cast<std::size_t>(count), '\n');
+    out += "\x1b[r";
+    auto first = shown.begin() + static_cast<std::ptrdiff_t>(Index(scroll.Top, 1));
+    auto last = shown.begin() + static_cast<std::ptrdiff_t>(Index(scroll.Bottom, 1)) + W;
+    std::copy(first + count * W, last, first);
+    std::fill(last - count * W, last, Blank);
+    cursor.Known = false;
+  }
+}
+
+void TerminalScreen::AppendShape(Shape shape, std::string& out) const {
+  if (Kind == TerminalKind::LinuxConsole) {
+    // The Linux console's cursor size, CSI ? n c: 0 default, 2 underline, 8 block.
+    out += shape == Shape::Underline ? "\x1b[?2c" : shape == Shape::Block ? "\x1b[?8c" : "\x1b[?0c";
+  } else {
+    // DECSCUSR, CSI n SP q: 0 default, 4 steady underline, 2 steady block.
+    out += shape == Shape::Underline ? "\x1b[4 q" : shape == Shape::Block ? "\x1b[2 q" : "\x1b[0 q";
+  }
+}
+
+void TerminalScreen::Flush() {
+  CursorPlace patchCursor = TerminalCursor;
+  PatchBytes.clear();
+  if (ShownKnown) {
+    std::copy(Shown.begin(), Shown.end(), Trial.begin());
+    DrawScrolls(Trial, patchCursor, PatchBytes);
+    DrawDifference(Trial, patchCursor, PatchBytes);
+  }
+  ScrollCount = 0;
+
+  // Erasing the screen (ED 2) and drawing what is not blank is the other way,
+  // and the only one when the terminal's content is unknown.
+  CursorPlace redrawCursor = TerminalCursor;
+  bool redraw = !ShownKnown;
+  if (redraw || PatchBytes.size() > 16) {
+    std::fill(Cleared.begin(), Cleared.end(), Blank);
+    RedrawBytes = "\x1b[2J";
+    DrawDifference(Cleared, redrawCursor, RedrawBytes);
+    redraw = redraw || RedrawBytes.size() < PatchBytes.size();
+  }
+  const std::string& body = redraw ? RedrawBytes : PatchBytes;
+  if (redraw) {
+    Shown.swap(Cleared);
+    TerminalCursor = redrawCursor;
+    ShownKnown = true;
+  } else {
+    Shown.swap(Trial);
+    TerminalCursor = patchCursor;
+  }
+  Frame.clear();
+  if (!ColoursSet) {
+    Frame += "\x1b[0m";  // SGR 0: the terminal's normal colours are the normal attribute
+    ColoursSet = true;
+  }
+  Frame.append(static_cast<std::size_t>(PendingBells), '\a');
+  PendingBells = 0;
+  if (!body.empty() && TerminalVisibility != Visibility::Hidden) {
+    Frame += "\x1b[?25l";  // DECTCEM: no cursor flickering over the cells while they change
+    TerminalVisibility = Visibility::Hidden;
+  }
+  Frame += body;
+  SendFrame();
+}
+
+// The cursor part of the frame, then the one write.
+void TerminalScreen::SendFrame() {
+  if (WantVisible) {
+    MoveTo(WantRow, WantColumn, &Shown[Index(WantRow, 1)], TerminalCursor, Frame);
+    if (TerminalShape != WantShape) {
+      AppendShape(WantShape, Frame);
+      TerminalShape = WantShape;
+    }
+    if (TerminalVisibility != Visibility::Shown) {
+      Frame += "\x1b[?25h";  // DECTCEM
+      TerminalVisibility = Visibility::Shown;
+    }
+  } else if (TerminalVisibility != Visibility::Hidden) {
+    Frame += "\x1b[?25l";  // DECTCEM
+    TerminalVisibility = Visibility::Hidden;
+  }
+  if (!Frame.empty()) Sink.Send(Frame.data(), Frame.size());
+}
+
+void TerminalScreen::Leave() {
+  Frame.clear();
+  if (TerminalShape != Shape::Default) AppendShape(Shape::Default, Frame);
+  if (TerminalVisibility != Visibility::Shown) Frame += "\x1b[?25h";  // DECTCEM
+  TerminalShape = Shape::Default;
+  TerminalVisibility = Visibility::Shown;
+  if (!Frame.empty()) Sink.Send(Frame.data(), Frame.size());
+}

@@ -1,0 +1,110 @@
+// The display on a terminal: a cell model of what the program wants shown and
+// a model of what the terminal shows, and a renderer that sends the difference
+// as standard escape sequences, one write per update.  The renderer knows
+// nothing of file descriptors: its bytes go to a ByteSink, so tests can read
+// them into a terminal emulator.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+// Where the renderer's bytes go: one Send per update.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Send(const char* bytes, std::size_t count) = 0;
+};
+
+// The Linux console shapes its cursor with its own sequence and prints a
+// stray character for the xterm one; everything else takes the xterm one.
+enum class TerminalKind { Standard, LinuxConsole };
+
+// Bytes that put a terminal back in a sane state from any state the renderer
+// can leave it in (a scroll region still set after a cut write included),
+// keeping the cursor where it is: safe to write from a signal handler.
+std::string_view EmergencyResetSequence(TerminalKind kind);
+
+class TerminalScreen : public TextDisplay {
+ public:
+  // A display of width x height cells (both at least 1) that draws into `sink`.
+  TerminalScreen(int width, int height, TerminalKind kind, ByteSink& sink);
+
+  int Width() const override { return W; }
+  int Height() const override { return H; }
+  int StartRow() const override { return 1; }
+  int StartColumn() const override { return 1; }
+
+  void PutCells(int row, int column, const std::uint8_t* codes, int count) override;
+  void ScrollUp(int top, int bottom) override;
+  void ClearRows(int top, int bottom) override;
+  void PlaceCursor(int row, int column) override;
+  void ShowCursor(CursorShape shape) override;
+  void HideCursor() override;
+  void RestoreCursor() override;
+  void Bell() override { ++PendingBells; }
+  void Flush() override;
+
+  // The terminal's content is no longer known (the user's shell drew over it,
+  // or the window was resized): the next Flush draws the whole screen again.
+  void RequestRedraw();
+  // Sends what leaves the terminal as the program found it: the cursor
+  // visible in the terminal's default shape.  Nothing when that is so already.
+  void Leave();
+
+  // The code the program last put at a cell (0 and 255, drawn as blanks, read
+  // back as 32).
+  std::uint8_t Cell(int row, int column) const { return Wanted[Index(row, column)]; }
+
+ private:
+  enum class Shape : std::uint8_t { Unknown, Default, Underline, Block };
+  enum class Visibility : std::uint8_t { Unknown, Hidden, Shown };
+  struct CursorPlace {
+    bool Known = false;  // false also in the pending-wrap state after column W
+    int Row = 1;
+    int Column = 1;
+  };
+  struct Scroll {
+    int Top, Bottom, Count;
+  };
+  static constexpr int MaxScrolls = 8;
+
+  std::size_t Index(int row, int column) const { return static_cast<std::size_t>((row - 1) * W + (column - 1)); }
+
+  void DrawScrolls(std::vector<std::uint8_t>& shown, CursorPlace& cursor, std::string& out) const;
+  void DrawDifference(std::vector<std::uint8_t>& shown, CursorPlace& cursor, std::string& out) const;
+  void DrawRow(int row, std::uint8_t* shown, CursorPlace& cursor, std::string& out) const;
+  void MoveTo(int row, int column, const std::uint8_t* shownRow, CursorPlace& cursor, std::string& out) const;
+  void AppendShape(Shape shape, std::string& out) const;
+  void SendFrame();
+
+  int W, H;
+  TerminalKind Kind;
+  ByteSink& Sink;
+
+  std::vector<std::uint8_t> Wanted;   // what the program put on the display
+  std::vector<std::uint8_t> Shown;    // what the terminal shows now
+  std::vector<std::uint8_t> Trial;    // scratch: Shown after this update, by scrolling and patching
+  std::vector<std::uint8_t> Cleared;  // scratch: Shown after this update, by erasing and drawing
+  bool ShownKnown = false;
+
+  Scroll Scrolls[MaxScrolls] = {};
+  int ScrollCount = 0;
+  bool ScrollsDropped = false;
+  int PendingBells = 0;
+
+  int WantRow = 1, WantColumn = 1;
+  bool WantVisible = false;
+  Shape WantShape = Shape::Default;
+
+  CursorPlace TerminalCursor;
+  Visibility TerminalVisibility = Visibility::Unknown;
+  Shape TerminalShape = Shape::Unknown;
+  bool ColoursSet = false;
+
+  std::string PatchBytes, RedrawBytes, Frame;
+};
