@@ -1,0 +1,8 @@
+// The line editor as the input statement calls it.
+#pragma once
+
+#include "console/console.h"
+
+// ReadInputLine, with the code address that the end of the input is reported
+// at (error 62): the place the input statement was called from.
+String ReadInputLine(const void* endOfInputAt);
