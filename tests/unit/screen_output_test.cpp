@@ -1,0 +1,369 @@
+// Screen output over the in-memory display: the item rule, wrapping,
+// scrolling, the control codes, clearing, the key label line, the redirected
+// stream and the teletype path.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "platform/memory_platform.h"
+
+namespace {
+
+struct Screen {
+  explicit Screen(MemoryDisplay display = MemoryDisplay{}, bool redirected = false) {
+    Machine.Display = display;
+    Machine.OutputIsConsole = !redirected;
+    StartConsole(Machine.Get());
+  }
+  int Row() const { return Console().CursorRow; }
+  int Column() const { return Console().CursorColumn; }
+  std::string Text(int row) const { return Machine.Display.RowText(row); }
+  MemoryPlatform Machine;
+};
+
+std::string Repeat(char c, int count) { return std::string(static_cast<std::size_t>(count), c); }
+
+// Leaves the cursor at `column` of row 1 with ordinary text before it.
+void MoveToColumn(int column) { PrintString(Repeat('a', column - 1), Joined); }
+
+TEST(ScreenOutput, ItemRule) {
+  struct Case {
+    const char* Name;
+    int StartColumn;
+    std::function<void()> Print;
+    std::vector<std::string> Rows;  // rows 1.. as text
+    int Row, Column;               // the cursor afterwards
+  };
+  const std::string a74 = Repeat('a', 74);
+  const Case cases[] = {
+      {"empty item ends an empty line", 1, [] { PrintString("", LineEnd); }, {""}, 2, 1},
+      {"empty item after text ends that line", 1,
+       [] {
+         PrintString("ab", Joined);
+         PrintString("", LineEnd);
+       },
+       {"ab", ""}, 2, 1},
+      {"joined items touch", 1,
+       [] {
+         PrintString("Answer:", Joined);
+         PrintString("42", Joined);
+       },
+       {"Answer:42"}, 1, 10},
+      {"a full row then a line end leaves no empty row", 1, [] { PrintString(Repeat('x', 80), LineEnd); },
+       {Repeat('x', 80), ""}, 2, 1},
+      {"an item one too long starts a new line", 75, [] { PrintString("1234567", Joined); },
+       {Repeat('a', 74), "1234567"}, 2, 8},
+      {"an item that fills the row leaves the wrap pending", 75, [] { PrintString("123456", Joined); },
+       {a74 + "123456", ""}, 1, 81},
+      {"the next item after a pending wrap starts a new line", 75,
+       [] {
+         PrintString("123456", Joined);
+         PrintString("z", Joined);
+       },
+       {a74 + "123456", "z"}, 2, 2},
+      {"an item longer than a row starts at column 1 and wraps", 1, [] { PrintString(Repeat('y', 100), Joined); },
+       {Repeat('y', 80), Repeat('y', 20)}, 2, 21},
+      {"a long item after text starts on a new line", 5, [] { PrintString(Repeat('y', 100), Joined); },
+       {"aaaa", Repeat('y', 80), Repeat('y', 20)}, 3, 21},
+      {"next zone from column 11", 11, [] { PrintString("", NextZone); }, {Repeat('a', 10)}, 1, 15},
+      {"next zone from column 15 moves a whole zone", 15, [] { PrintString("", NextZone); }, {Repeat('a', 14)}, 1,
+       29},
+      {"next zone from column 56", 56, [] { PrintString("", NextZone); }, {Repeat('a', 55)}, 1, 57},
+      {"no whole zone left from column 57", 57, [] { PrintString("", NextZone); }, {Repeat('a', 56), ""}, 2, 1},
+      {"next zone at column 1 writes a whole zone", 1,
+       [] {
+         PrintString("", NextZone);
+         PrintString("b", Joined);
+       },
+       {Repeat(' ', 14) + "b"}, 1, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Screen screen;
+    if (c.StartColumn > 1) MoveToColumn(c.StartColumn);
+    c.Print();
+    for (std::size_t row = 0; row < c.Rows.size(); ++row)
+      EXPECT_EQ(screen.Text(static_cast<int>(row) + 1), c.Rows[row]) << "row " << row + 1;
+    EXPECT_EQ(screen.Row(), c.Row);
+    EXPECT_EQ(screen.Column(), c.Column);
+  }
+}
+
+TEST(ScreenOutput, ScrollsTheTextAreaAndNeverTouchesTheLastRow) {
+  Screen screen;
+  const std::uint8_t marker = 'Z';
+  screen.Machine.Display.PutCells(25, 80, &marker, 1);
+  PrintString("first", LineEnd);
+  for (int row = 2; row <= 23; ++row) PrintString("row", LineEnd);
+  PrintString("last", Joined);
+  ASSERT_EQ(screen.Row(), 24);
+  PrintString("", LineEnd);
+  EXPECT_EQ(screen.Text(1), "row");
+  EXPECT_EQ(screen.Text(23), "last");
+  EXPECT_EQ(screen.Text(24), "");
+  EXPECT_EQ(screen.Machine.Display.Cell(25, 80), marker);
+  EXPECT_EQ(screen.Row(), 24);
+  EXPECT_EQ(screen.Column(), 1);
+
+  // A wrap on the last row scrolls too, and the cursor never reaches row 25.
+  PrintString(Repeat('w', 90), Joined);
+  EXPECT_EQ(screen.Text(23), Repeat('w', 80));
+  EXPECT_EQ(screen.Text(24), Repeat('w', 10));
+  EXPECT_EQ(screen.Machine.Display.Cell(25, 80), marker);
+}
+
+TEST(ScreenOutput, ClearScreenDiscardsAPendingWrap) {
+  Screen screen;
+  for (int row = 1; row < 24; ++row) PrintString("text", LineEnd);
+  PrintString(Repeat('p', 80), Joined);
+  ASSERT_EQ(screen.Row(), 24);
+  ASSERT_EQ(screen.Column(), 81);
+  ClearScreen();
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen.Text(row), "") << "row " << row;
+  PrintString("next", Joined);
+  EXPECT_EQ(screen.Text(1), "next");
+  EXPECT_EQ(screen.Row(), 1);
+  EXPECT_EQ(screen.Column(), 5);
+}
+
+TEST(ScreenOutput, ControlCodes) {
+  struct Case {
+    const char* Name;
+    int Row, Column;  // where the code is written
+    std::uint8_t Code;
+    int ExpectRow, ExpectColumn;
+    std::string Row1;  // row 1 afterwards (row 1 holds "abc" before)
+  };
+  const Case cases[] = {
+      {"tab from column 1 blanks over text", 1, 1, 9, 1, 9, ""},
+      {"tab from column 4", 1, 4, 9, 1, 9, "abc"},
+      {"tab on a tab stop moves to the next", 1, 9, 9, 1, 17, "abc"},
+      {"tab from the last column leaves the wrap pending", 2, 80, 9, 2, 81, "abc"},
+      {"tab after a pending wrap starts the next row", 2, 81, 9, 3, 9, "abc"},
+      {"bell does not move", 3, 5, 7, 3, 5, "abc"},
+      {"11 goes home", 5, 7, 11, 1, 1, "abc"},
+      {"12 clears", 5, 7, 12, 1, 1, ""},
+      {"line feed ends the line", 5, 7, 10, 6, 1, "abc"},
+      {"carriage return after a pending wrap breaks once", 5, 81, 13, 6, 1, "abc"},
+      {"28 moves right", 5, 7, 28, 5, 8, "abc"},
+      {"28 from the last column goes to the next row", 5, 80, 28, 6, 1, "abc"},
+      {"28 stays in the last column of the last text row", 24, 80, 28, 24, 80, "abc"},
+      {"29 moves left", 5, 7, 29, 5, 6, "abc"},
+      {"29 from column 1 goes to the row above", 5, 1, 29, 4, 80, "abc"},
+      {"29 stays on row 1", 1, 1, 29, 1, 1, "abc"},
+      {"30 moves up", 5, 7, 30, 4, 7, "abc"},
+      {"30 stays on row 1", 1, 7, 30, 1, 7, "abc"},
+      {"31 moves down", 5, 7, 31, 6, 7, "abc"},
+      {"31 stays on the last text row", 24, 7, 31, 24, 7, "abc"},
+      {"other codes below 32 are glyphs", 1, 4, 27, 1, 5, "abc\x1b"},
+      {"code 1 is a glyph", 1, 4, 1, 1, 5, "abc\x01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Screen screen;
+    PrintString("abc", Joined);
+    MoveCursor(c.Row, c.Column);
+    WriteChar(c.Code);
+    EXPECT_EQ(screen.Row(), c.ExpectRow);
+    EXPECT_EQ(screen.Column(), c.ExpectColumn);
+    EXPECT_EQ(screen.Text(1), c.Row1);
+    EXPECT_EQ(screen.Machine.Display.Bells, c.Code == 7 ? 1 : 0);
+  }
+}
+
+TEST(ScreenOutput, TextWithControlCodesEqualsCharacterByCharacter) {
+  const std::string text = "ab\tc\x1d\x1d" "d\re" + Repeat('q', 85) + "\x07" "f";
+  Screen whole;
+  MoveToColumn(70);
+  WriteText(text);
+  Screen single;
+  MoveToColumn(70);
+  for (char c : text) WriteChar(static_cast<std::uint8_t>(c));
+  for (int row = 1; row <= 4; ++row) EXPECT_EQ(whole.Text(row), single.Text(row));
+  EXPECT_EQ(whole.Text(1), Repeat('a', 69) + "abdc");
+  EXPECT_EQ(whole.Row(), single.Row());
+  EXPECT_EQ(whole.Column(), single.Column());
+}
+
+TEST(ScreenOutput, KeyLabelLine) {
+  const std::string labels80 =
+      "1       2       3       4       5       6       7       8       9       10";
+  Screen screen;
+  PrintString("abc", Joined);
+  ToggleKeyLabelLine();
+  EXPECT_EQ(screen.Text(25), labels80);
+  EXPECT_EQ(screen.Row(), 1);
+  EXPECT_EQ(screen.Column(), 4);
+
+  ClearScreen();
+  EXPECT_EQ(screen.Text(1), "");
+  EXPECT_EQ(screen.Text(25), labels80);
+
+  for (int row = 1; row < 30; ++row) PrintString("scroll", LineEnd);
+  EXPECT_EQ(screen.Text(25), labels80);
+
+  ToggleKeyLabelLine();
+  EXPECT_EQ(screen.Text(25), "");
+  ClearScreen();
+  EXPECT_EQ(screen.Text(25), "");
+
+  Screen narrow(MemoryDisplay(40, 25));
+  ToggleKeyLabelLine();
+  EXPECT_EQ(narrow.Text(25), "1       2       3       4       5");
+}
+
+TEST(ScreenOutput, StartTakesTheDisplaysSizeAndCursor) {
+  Screen bottom(MemoryDisplay(40, 25, 25, 10));
+  EXPECT_EQ(Console().Width, 40);
+  EXPECT_EQ(Console().Height, 25);
+  EXPECT_EQ(bottom.Row(), 24);
+  EXPECT_EQ(bottom.Column(), 10);
+  EXPECT_FALSE(Console().Redirected);
+  EXPECT_TRUE(Console().Used);
+
+  Screen middle(MemoryDisplay(80, 25, 7, 3));
+  EXPECT_EQ(middle.Row(), 7);
+  EXPECT_EQ(middle.Column(), 3);
+  PrintString("x", Joined);
+  EXPECT_EQ(middle.Machine.Display.Cell(7, 3), 'x');
+}
+
+TEST(ScreenOutput, EveryOperationReachesTheDisplayAndLeavesTheCursorHidden) {
+  Screen screen;
+  const std::vector<std::function<void()>> operations = {
+      [] { PrintString("a", Joined); }, [] { WriteChar('b'); },       [] { WriteText("cd"); },
+      [] { NewLine(); },                [] { MakeRoom(90); },         [] { ClearScreen(); },
+      [] { TeletypeText("e"); },        [] { TeletypeLineEnd(); },
+  };
+  for (std::size_t i = 0; i < operations.size(); ++i) {
+    SCOPED_TRACE(i);
+    ShowInputCursor(false);
+    int flushes = screen.Machine.Display.Flushes;
+    operations[i]();
+    EXPECT_GT(screen.Machine.Display.Flushes, flushes);
+    EXPECT_FALSE(screen.Machine.Display.CursorVisible);
+  }
+}
+
+TEST(ScreenOutput, InputCursorAndRestore) {
+  Screen screen;
+  PrintString("abc", Joined);
+  ShowInputCursor(true);
+  EXPECT_TRUE(screen.Machine.Display.CursorVisible);
+  EXPECT_EQ(screen.Machine.Display.Shape, CursorShape::HalfBlock);
+  EXPECT_EQ(screen.Machine.Display.CursorColumn, 4);
+  MoveCursor(3, 9);
+  EXPECT_EQ(screen.Machine.Display.CursorRow, 3);
+  EXPECT_EQ(screen.Machine.Display.CursorColumn, 9);
+  HideInputCursor();
+  EXPECT_FALSE(screen.Machine.Display.CursorVisible);
+
+  PrintString(Repeat('r', 72), Joined);  // to the pending wrap on row 3
+  RestoreCursor();
+  EXPECT_TRUE(screen.Machine.Display.CursorRestored);
+  EXPECT_EQ(screen.Machine.Display.CursorRow, 3);
+  EXPECT_EQ(screen.Machine.Display.CursorColumn, 80);
+}
+
+TEST(ScreenOutput, PutGlyphShowsEveryCodeAndWraps) {
+  Screen screen;
+  MoveCursor(24, 80);
+  PutGlyph(13);
+  EXPECT_EQ(screen.Machine.Display.Cell(24, 80), 13);
+  EXPECT_EQ(screen.Column(), 81);
+  PutGlyph(7);
+  EXPECT_EQ(screen.Machine.Display.Bells, 0);
+  EXPECT_EQ(screen.Machine.Display.Cell(23, 80), 13);
+  EXPECT_EQ(screen.Machine.Display.Cell(24, 1), 7);
+  EXPECT_EQ(screen.Row(), 24);
+  EXPECT_EQ(screen.Column(), 2);
+}
+
+TEST(ScreenOutput, TeletypeUsesTheWholeScreen) {
+  Screen screen;
+  const std::uint8_t marker = 'Z';
+  screen.Machine.Display.PutCells(1, 1, &marker, 1);
+  MoveCursor(24, 5);
+  TeletypeLineEnd();
+  TeletypeText("report");
+  EXPECT_EQ(screen.Text(25), "report");
+  TeletypeLineEnd();
+  EXPECT_EQ(screen.Text(24), "report");
+  EXPECT_EQ(screen.Text(25), "");
+  EXPECT_EQ(screen.Text(1), "");  // the whole screen scrolled, row 1 included
+  EXPECT_EQ(screen.Row(), 25);
+  EXPECT_EQ(screen.Column(), 1);
+}
+
+TEST(RedirectedOutput, BytesAndStreamColumn) {
+  struct Case {
+    const char* Name;
+    std::function<void()> Print;
+    std::string Bytes;
+  };
+  const Case cases[] = {
+      {"line end is 13 10", [] { PrintString("abc", LineEnd); }, "abc\r\n"},
+      {"13 and 10 each become 13 10", [] { WriteText("a\rb\nc"); }, "a\r\nb\r\nc"},
+      {"other control codes pass as bytes", [] { WriteText("\x07\t\x0c\x1c"); }, "\x07\t\x0c\x1c"},
+      {"no wrap at the width", [] { PrintString(Repeat('x', 90), Joined); }, Repeat('x', 90)},
+      {"make room counts the stream column", [] {
+         PrintString(Repeat('x', 75), Joined);
+         PrintString("123456", Joined);
+       },
+       Repeat('x', 75) + "\r\n123456"},
+      {"beyond the width every item starts a new line", [] {
+         PrintString(Repeat('x', 85), Joined);
+         PrintString("y", Joined);
+       },
+       Repeat('x', 85) + "\r\ny"},
+      {"next zone counts the stream column", [] {
+         PrintString("ab", NextZone);
+         PrintString("c", Joined);
+       },
+       "ab" + Repeat(' ', 12) + "c"},
+      {"next zone with no whole zone left", [] {
+         PrintString(Repeat('x', 56), NextZone);
+         PrintString("c", Joined);
+       },
+       Repeat('x', 56) + "\r\nc"},
+      {"the column restarts after a line end", [] {
+         PrintString(Repeat('x', 70), LineEnd);
+         PrintString(Repeat('y', 80), Joined);
+       },
+       Repeat('x', 70) + "\r\n" + Repeat('y', 80)},
+      {"clearing writes nothing", [] {
+         PrintString("a", Joined);
+         ClearScreen();
+         PrintString("b", Joined);
+       },
+       "ab"},
+      {"teletype text and line end", [] {
+         TeletypeLineEnd();
+         TeletypeText("Overflow");
+         TeletypeLineEnd();
+       },
+       "\r\nOverflow\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Screen screen(MemoryDisplay{}, true);
+    EXPECT_TRUE(Console().Redirected);
+    c.Print();
+    EXPECT_EQ(screen.Machine.Output.Bytes, c.Bytes);
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen.Text(row), "") << "row " << row;
+  }
+}
+
+TEST(RedirectedOutput, ClearingStillActsOnTheDisplay) {
+  Screen screen(MemoryDisplay{}, true);
+  const std::uint8_t marker = 'Z';
+  screen.Machine.Display.PutCells(3, 3, &marker, 1);
+  ClearScreen();
+  EXPECT_EQ(screen.Text(3), "");
+  EXPECT_TRUE(screen.Machine.Output.Bytes.empty());
+}
+
+}  // namespace
