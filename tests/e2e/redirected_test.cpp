@@ -1,0 +1,82 @@
+// The built program with standard input and output redirected, and no
+// terminal at all: its whole output, byte for byte, and how it ends.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+
+#include "tests/e2e/program_runs.h"
+
+namespace {
+
+const std::string Menu = MenuOutput();
+const std::string Farewell = std::string(FarewellRow) + "\r\n";
+
+struct RedirectedCase {
+  const char* Name;
+  EnvironmentEntries Environment;
+  std::string Input;
+  std::string Output;  // "@" stands for a fault location
+};
+
+class Redirected : public testing::TestWithParam<RedirectedCase> {};
+
+// Every way out ends with status 0 at once: no exit pause without a console.
+TEST_P(Redirected, WritesExactlyAndEndsAtOnce) {
+  const RedirectedCase& c = GetParam();
+  RedirectedRun run = RunRedirected(c.Input, c.Environment);
+  ASSERT_TRUE(run.End.Ended) << "still running; output so far:\n" << run.Output;
+  EXPECT_TRUE(run.End.Exited) << "signal " << run.End.Signal;
+  EXPECT_EQ(run.End.ExitStatus, 0);
+  EXPECT_TRUE(MatchesWithLocations(run.Output, c.Output)) << "output:\n"
+                                                          << testing::PrintToString(run.Output) << "\nexpected:\n"
+                                                          << testing::PrintToString(c.Output);
+  EXPECT_EQ(run.Output.find("Hit any key"), std::string::npos);
+  EXPECT_LT(run.Seconds, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Redirected,
+    testing::Values(
+        RedirectedCase{"ZeroQuits", {}, "0\n", Menu + "0\r\n" + Farewell},
+        RedirectedCase{"EmptyLineQuits", {}, "\n", Menu + "\r\n" + Farewell},
+        RedirectedCase{"NotANumberIsAskedAgain", {}, "abc\n0\n",
+                       Menu + "abc\r\n\r\nRedo from start\r\n? 0\r\n" + Farewell},
+        RedirectedCase{"UnknownChoiceRedrawsTheMenu", {}, "9\n0\n", Menu + "9\r\n" + Menu + "0\r\n" + Farewell},
+        RedirectedCase{"EndOfInputAtTheMenu", {}, "",
+                       Menu + "\r\nInput past end of file in module QUORB    at address @\r\n"},
+        RedirectedCase{"CelsiusOverflow", {}, "2\n2E38\n",
+                       Menu + "2\r\nWhat will the Celsius temperature be? 2E38\r\n"
+                              "\r\nOverflow in module QUORB    at address @\r\n"},
+        RedirectedCase{"CalculatorDivisionByZero", {}, "4\n5\n3\n0\n",
+                       Menu + "4\r\nWhat will the first number be? 5\r\n\r\n"
+                              "<1> Multiply, <2> Subtract, <3> Divide, <4> add? 3\r\n\r\n"
+                              "What will the second number be? 0\r\n"
+                              "\r\nDivision by zero in module QUORB    at address @\r\n"},
+        RedirectedCase{"PowerOfZeroToMinusOne", {}, "5\n0\n-1\n",
+                       Menu + "5\r\nwhats the number you want to change the power? 0\r\n"
+                              "Whats the power you want it to be changed to? -1\r\n Answer:"
+                              "\r\nIllegal function call in module QUORB    at address @\r\n"},
+        RedirectedCase{"BreakAfterDigits", {}, "12\x03" "0\n", Menu + "12*Break*"},
+        RedirectedCase{"No87IsEchoedFirst", {"NO87=  no coprocessor"}, "0\n",
+                       "no coprocessor\r\n" + Menu + "0\r\n" + Farewell},
+        RedirectedCase{"BlankNo87IsNotEchoed", {"NO87=   "}, "0\n", Menu + "0\r\n" + Farewell}),
+    [](const auto& p) { return std::string(p.param.Name); });
+
+// The location in the report names the place in the program's own code that
+// entered the failing operation, so the tools of the build can find it.
+TEST(FaultLocationOfAReport, LeadsToTheScreenThatFaulted) {
+  RedirectedRun run = RunRedirected("2\n2E38\n");
+  std::smatch found;
+  static const std::regex location("at address ([0-9A-F]{4}):([0-9A-F]{4})");
+  ASSERT_TRUE(std::regex_search(run.Output, found, location)) << run.Output;
+  std::string command = "addr2line -e " QUORB_PROGRAM " 0x" + found[1].str() + found[2].str();
+  FILE* tool = popen(command.c_str(), "r");
+  ASSERT_NE(tool, nullptr);
+  char line[512] = {};
+  std::string answer = fgets(line, sizeof line, tool) != nullptr ? line : "";
+  pclose(tool);
+  EXPECT_NE(answer.find("screens/temperature.cpp"), std::string::npos) << answer;
+}
+
+}  // namespace

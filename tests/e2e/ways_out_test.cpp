@@ -1,0 +1,138 @@
+// Every way the program can end on a terminal leaves the terminal as it was
+// found: the same settings, no O_NONBLOCK on the shared file description, the
+// cursor visible in its default shape.  A stop and continue, and a change of
+// size, redraw the screen.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "tests/e2e/program_runs.h"
+
+namespace {
+
+constexpr int PromptRow = 12;
+
+struct WayOut {
+  const char* Name;
+  bool InputFromNull;
+  std::function<void(TerminalSession&)> Drive;  // from the menu to the end
+  int EndSignal;  // 0: a normal exit with status 0
+};
+
+void AnswerThePause(TerminalSession& session) {
+  ASSERT_TRUE(session.WaitForText(HitAnyKeyRow)) << session.Screen();
+  session.Send("k");
+}
+
+const WayOut WaysOut[] = {
+    {"NormalEnd", false, [](TerminalSession& s) { s.Send("0\r"); }, 0},
+    {"FatalError", false,
+     [](TerminalSession& s) {
+       s.Send("2\r");
+       ASSERT_TRUE(s.WaitForText("What will the Celsius temperature be?"));
+       s.Send("2E38\r");
+       AnswerThePause(s);
+     },
+     0},
+    {"Break", false,
+     [](TerminalSession& s) {
+       s.Send("12\x03");
+       AnswerThePause(s);
+     },
+     0},
+    // Standard input from /dev/null: the menu's input statement meets its end.
+    {"EndOfRedirectedInput", true, [](TerminalSession&) {}, 0},
+    {"SIGTERM", false, [](TerminalSession& s) { s.Signal(SIGTERM); }, SIGTERM},
+    {"SIGHUP", false, [](TerminalSession& s) { s.Signal(SIGHUP); }, SIGHUP},
+    {"SIGQUIT", false, [](TerminalSession& s) { s.Signal(SIGQUIT); }, SIGQUIT},
+};
+
+class TerminalWayOut : public testing::TestWithParam<WayOut> {};
+
+TEST_P(TerminalWayOut, LeavesTheTerminalAsItWasFound) {
+  const WayOut& way = GetParam();
+  TerminalSession::Options options;
+  options.InputFromNull = way.InputFromNull;
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForRow(1, TitleRow)) << session.Screen();
+  if (!way.InputFromNull) {
+    ASSERT_TRUE(session.WaitForCursor({PromptRow, 3})) << session.Screen();
+  }
+  way.Drive(session);
+  ProcessEnd end = session.WaitForExit();
+  ASSERT_TRUE(end.Ended) << session.Screen();
+  if (way.EndSignal == 0) {
+    EXPECT_TRUE(end.Exited && end.ExitStatus == 0) << "status " << end.ExitStatus << ", signal " << end.Signal;
+  } else {
+    // Ended by the same signal, so the parent sees the real cause.
+    EXPECT_EQ(end.Signal, way.EndSignal);
+  }
+  EXPECT_EQ(session.Settings(), session.SettingsBefore());
+  EXPECT_EQ(session.FileStatusFlags() & O_NONBLOCK, 0);
+  EXPECT_EQ(session.FileStatusFlags(), session.FileStatusFlagsBefore());
+  EXPECT_TRUE(session.CursorVisible());
+  EXPECT_EQ(session.CursorShape(), session.InitialCursorShape());
+  int style = session.LastCursorStyle();
+  EXPECT_TRUE(style == -1 || style == 0) << "last cursor style request: " << style;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, TerminalWayOut, testing::ValuesIn(WaysOut),
+                         [](const auto& p) { return std::string(p.param.Name); });
+
+// Waits until the terminal settings are those found at start (the program
+// gave the terminal back), or the deadline passes.
+bool WaitForSettingsRestored(TerminalSession& session, int timeoutMilliseconds = 3000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  while (session.Settings() != session.SettingsBefore()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    session.Running();  // keeps reading the program's output
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// After a stop (Ctrl-Z in a shell) the terminal is the shell's again; after
+// the continue the program takes it back and draws its screen anew, the line
+// being typed included.
+TEST(TerminalJobControl, StopGivesTheTerminalBackAndContinueRedraws) {
+  TerminalSession session;
+  ASSERT_TRUE(session.WaitForCursor({PromptRow, 3})) << session.Screen();
+  session.Send("12");
+  ASSERT_TRUE(session.WaitForRow(PromptRow, "? 12"));
+  session.Signal(SIGTSTP);
+  EXPECT_TRUE(WaitForSettingsRestored(session)) << session.Settings() << " != " << session.SettingsBefore();
+  EXPECT_EQ(session.FileStatusFlags() & O_NONBLOCK, 0);
+  session.ForgetScreen();
+  session.Signal(SIGCONT);
+  ASSERT_TRUE(session.WaitForRow(PromptRow, "? 12")) << session.Screen();
+  EXPECT_EQ(session.Row(1), TitleRow);
+  EXPECT_EQ(session.Row(11), "<0> Quit");
+  EXPECT_TRUE(session.WaitForCursor({PromptRow, 5}));
+  session.Send("\x15" "0\r");  // Ctrl-U erases the line
+  ProcessEnd end = session.WaitForExit();
+  EXPECT_TRUE(end.Exited && end.ExitStatus == 0);
+  EXPECT_EQ(session.Row(PromptRow + 1), FarewellRow) << session.Screen();
+}
+
+TEST(TerminalResize, RedrawsTheScreen) {
+  TerminalSession session;
+  ASSERT_TRUE(session.WaitForCursor({PromptRow, 3})) << session.Screen();
+  session.Send("7");
+  ASSERT_TRUE(session.WaitForRow(PromptRow, "? 7"));
+  session.ForgetScreen();
+  session.Resize(30, 100);
+  ASSERT_TRUE(session.WaitForRow(PromptRow, "? 7")) << session.Screen();
+  for (int row = 1; row <= static_cast<int>(MenuRows.size()); ++row) EXPECT_EQ(session.Row(row), MenuRows[row - 1]);
+  EXPECT_TRUE(session.WaitForCursor({PromptRow, 4}));
+  session.Send("\x15" "0\r");
+  ProcessEnd end = session.WaitForExit();
+  EXPECT_TRUE(end.Exited && end.ExitStatus == 0);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// Key polling and the key wait over the in-memory keyboard and streams.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "platform/memory_platform.h"
+
+namespace {
+
+std::string TwoCodes(int code) { return std::string{'\0', static_cast<char>(code)}; }
+
+Key Char(char c) { return Key::Character(static_cast<std::uint8_t>(c)); }
+Key Ext(int code) { return Key::ExtendedKey(static_cast<std::uint8_t>(code)); }
+
+struct PollCase {
+  const char* Name;
+  std::vector<Key> Pressed;
+  std::vector<std::string> Polls;  // the result of each call, in order
+};
+
+class PollKeys : public testing::TestWithParam<PollCase> {};
+
+TEST_P(PollKeys, GiveTheirTextsOnePerCall) {
+  MemoryPlatform machine;
+  StartConsole(machine.Get());
+  for (Key key : GetParam().Pressed) machine.Keys.Press(key);
+  int flushes = machine.Display.Flushes;
+  int row = machine.Display.CursorRow, column = machine.Display.CursorColumn;
+  for (const std::string& expected : GetParam().Polls) EXPECT_EQ(std::string(PollKey().View()), expected);
+  EXPECT_EQ(machine.Display.Flushes, flushes) << "a poll shows nothing";
+  EXPECT_EQ(machine.Display.CursorRow, row);
+  EXPECT_EQ(machine.Display.CursorColumn, column);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PollKeys,
+    testing::Values(
+        PollCase{"LetterA", {Char('a')}, {"a", ""}}, PollCase{"ShiftA", {Char('A')}, {"A", ""}},
+        PollCase{"Enter", {Key::Character(13)}, {"\r", ""}},
+        PollCase{"CtrlCIsOrdinary", {Key::Character(3)}, {"\x03", ""}},
+        PollCase{"CtrlBackspace", {Key::Character(127)}, {"\x7f", ""}},
+        PollCase{"HighCode", {Key::Character(225)}, {"\xe1", ""}},
+        PollCase{"F1", {Ext(59)}, {TwoCodes(59), ""}}, PollCase{"Up", {Ext(72)}, {TwoCodes(72), ""}},
+        PollCase{"Del", {Ext(83)}, {TwoCodes(83), ""}},
+        PollCase{"TableEdges", {Ext(3), Ext(15), Ext(16), Ext(50), Ext(113), Ext(140)},
+                 {TwoCodes(3), TwoCodes(15), TwoCodes(16), TwoCodes(50), TwoCodes(113), TwoCodes(140), ""}},
+        PollCase{"ThreeTypedAhead", {Char('1'), Char('2'), Char('3')}, {"1", "2", "3", ""}},
+        PollCase{"NothingWaiting", {}, {"", "", ""}},
+        PollCase{"BreakDropped", {Key::BreakKey(), Char('x')}, {"x", ""}},
+        PollCase{"BreakAloneGivesNothing", {Key::BreakKey()}, {""}},
+        // Alt-Esc, Alt-Backspace, Alt-Enter, keypad 5, Ctrl-Up, Alt-Up: the
+        // enhanced keyboard's codes outside the table.
+        PollCase{"CodesNotInTheTableDropped", {Ext(1), Ext(14), Ext(28), Ext(76), Ext(141), Ext(152), Char('z')},
+                 {"z", ""}}),
+    [](const auto& p) { return std::string(p.param.Name); });
+
+int StatusOfEnd(void (*body)()) {
+  try {
+    body();
+  } catch (const ProcessEnded& ended) {
+    return ended.Status;
+  }
+  ADD_FAILURE() << "the program did not end";
+  return -1;
+}
+
+TEST(PollKey, ALostKeyboardEndsTheProgramNormally) {
+  MemoryPlatform machine;
+  StartConsole(machine.Get());
+  machine.Keys.Press(Key::LostKey());
+  EXPECT_EQ(StatusOfEnd([] { PollKey(); }), 0);
+  EXPECT_TRUE(machine.Output.Bytes.empty());
+  EXPECT_EQ(machine.ThisProcess.PausedMilliseconds, 0);
+}
+
+// Redirected input: one byte per call, never nothing, and its end is the
+// normal end without a message.
+TEST(PollKey, ReadsRedirectedInputByteByByte) {
+  MemoryPlatform machine;
+  machine.InputIsConsole = false;
+  machine.OutputIsConsole = false;
+  machine.Input.Bytes = std::string("a\x03\0\r", 4);
+  machine.Keys.Type("k");  // the keyboard is not read
+  StartConsole(machine.Get());
+  EXPECT_EQ(std::string(PollKey().View()), "a");
+  EXPECT_EQ(std::string(PollKey().View()), "\x03");
+  EXPECT_EQ(std::string(PollKey().View()), std::string(1, '\0'));
+  EXPECT_EQ(std::string(PollKey().View()), "\r");
+  EXPECT_EQ(StatusOfEnd([] { PollKey(); }), 0);
+  EXPECT_TRUE(machine.Output.Bytes.empty());
+  EXPECT_EQ(machine.Keys.Queue.size(), 1u);
+}
+
+TEST(WaitForKey, TakesOneKeyThatAPollWouldReport) {
+  MemoryPlatform machine;
+  StartConsole(machine.Get());
+  for (Key key : {Key::BreakKey(), Ext(141), Char('k'), Char('m')}) machine.Keys.Press(key);
+  WaitForKey();
+  ASSERT_EQ(machine.Keys.Queue.size(), 1u);
+  EXPECT_EQ(std::string(PollKey().View()), "m");
+}
+
+// While nothing waits the wait sleeps in the keyboard's TakeKey; the key that
+// wakes it ends the wait like a polled key would.
+class ArrivingKeyboard final : public Keyboard {
+ public:
+  bool KeyWaiting() override { return false; }
+  Key TakeKey() override {
+    ++Takes;
+    return Takes == 1 ? Key::BreakKey() : Key::ExtendedKey(59);
+  }
+  void DiscardKeys() override {}
+  int Takes = 0;
+};
+
+TEST(WaitForKey, BlocksInTheKeyboardUntilAKeyArrives) {
+  MemoryPlatform memory;
+  ArrivingKeyboard keys;
+  Platform platform = memory.Get();
+  platform.Keys = &keys;
+  StartConsole(platform);
+  WaitForKey();
+  EXPECT_EQ(keys.Takes, 2) << "the Break is dropped, F1 ends the wait";
+}
+
+TEST(WaitForKey, RedirectedInputGivesOneByteAndEndsAtItsEnd) {
+  MemoryPlatform machine;
+  machine.InputIsConsole = false;
+  machine.OutputIsConsole = false;
+  machine.Input.Bytes = "xy";
+  StartConsole(machine.Get());
+  WaitForKey();
+  EXPECT_EQ(machine.Input.Next, 1u);
+  WaitForKey();
+  EXPECT_EQ(StatusOfEnd([] { WaitForKey(); }), 0);
+}
+
+TEST(DiscardTypedKeys, LeavesRedirectedInputAlone) {
+  MemoryPlatform machine;
+  machine.InputIsConsole = false;
+  machine.Input.Bytes = "12\n";
+  StartConsole(machine.Get());
+  DiscardTypedKeys();
+  EXPECT_EQ(machine.Input.Next, 0u);
+}
+
+}  // namespace

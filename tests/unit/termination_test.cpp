@@ -1,0 +1,246 @@
+// The report of a fatal run-time error, the break, the normal end, the exit
+// pause and the start-up echo, over the in-memory platform.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "console/console.h"
+#include "numeric/numeric.h"
+#include "platform/memory_platform.h"
+
+extern "C" const char __executable_start;
+
+namespace {
+
+// A code address at `offset` from the start of the program's image.
+const void* AtOffset(std::uintptr_t offset) {
+  return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&__executable_start) + offset);
+}
+
+// Runs `body` to the end of the process and returns the exit status.
+int StatusOfEnd(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const ProcessEnded& ended) {
+    return ended.Status;
+  }
+  ADD_FAILURE() << "the program did not end";
+  return -1;
+}
+
+TEST(FaultLocation, SplitsTheOffsetIntoTwoHalves) {
+  struct Case {
+    std::uintptr_t Offset;
+    std::uint16_t Segment, Within;
+  };
+  for (Case c : {Case{0, 0, 0}, Case{0x000A0ABC, 0x000A, 0x0ABC}, Case{0x12345, 0x0001, 0x2345},
+                 Case{0xFFFFFFFF, 0xFFFF, 0xFFFF}}) {
+    FaultLocation location = LocationOf(AtOffset(c.Offset));
+    EXPECT_EQ(location.Segment, c.Segment) << std::hex << c.Offset;
+    EXPECT_EQ(location.Offset, c.Within) << std::hex << c.Offset;
+  }
+}
+
+struct ReportCase {
+  ErrorNumber Number;
+  std::string_view Message;
+};
+
+class FatalReport : public testing::TestWithParam<ReportCase> {};
+
+// With both streams redirected the report is the whole output: a line end,
+// the message, the module and the location, a line end; no pause.
+TEST_P(FatalReport, IsOneLineBetweenLineEnds) {
+  MemoryPlatform machine;
+  machine.InputIsConsole = false;
+  machine.OutputIsConsole = false;
+  StartConsole(machine.Get());
+  int status = StatusOfEnd([&] { RaiseRunTimeError(GetParam().Number, AtOffset(0x000A0ABC)); });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(machine.Output.Bytes,
+            "\r\n" + std::string(GetParam().Message) + " in module QUORB    at address 000A:0ABC\r\n");
+  EXPECT_EQ(machine.ThisProcess.PausedMilliseconds, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, FatalReport,
+                         testing::Values(ReportCase{5, "Illegal function call"}, ReportCase{6, "Overflow"},
+                                         ReportCase{11, "Division by zero"}, ReportCase{13, "Type mismatch"},
+                                         ReportCase{62, "Input past end of file"},
+                                         ReportCase{1, "Unprintable error"}, ReportCase{200, "Unprintable error"},
+                                         ReportCase{255, "Unprintable error"},
+                                         ReportCase{300, "Unprintable error"}),
+                         [](const auto& p) { return "Error" + std::to_string(p.param.Number); });
+
+// A keyboard that tells the keys typed before the exit pause from the keys
+// pressed while it waits.
+class PauseKeyboard final : public Keyboard {
+ public:
+  bool KeyWaiting() override { return !Ahead.empty(); }
+  Key TakeKey() override {
+    std::deque<Key>& from = Ahead.empty() ? Later : Ahead;
+    if (from.empty()) return Key::LostKey();
+    Key key = from.front();
+    from.pop_front();
+    return key;
+  }
+  void DiscardKeys() override { Ahead.clear(); }
+
+  std::deque<Key> Ahead;  // typed before the pause
+  std::deque<Key> Later;  // pressed during the wait
+};
+
+struct ConsoleMachine {
+  MemoryPlatform Memory;
+  PauseKeyboard Keys;
+  Platform Get() {
+    Platform platform = Memory.Get();
+    platform.Keys = &Keys;
+    return platform;
+  }
+};
+
+TEST(ExitPause, FollowsTheReportAndEndsOnOneFreshKey) {
+  ConsoleMachine machine;
+  machine.Keys.Ahead = {Key::Character('x'), Key::Character(13)};
+  machine.Keys.Later = {Key::Character('k'), Key::Character('j')};
+  StartConsole(machine.Get());
+  WriteText("? 5");
+  NewLine();
+  EXPECT_EQ(StatusOfEnd([] { RaiseRunTimeError(DivisionByZero, AtOffset(0x10)); }), 0);
+
+  const MemoryDisplay& display = machine.Memory.Display;
+  EXPECT_EQ(display.RowText(1), "? 5");
+  EXPECT_EQ(display.RowText(2), "");
+  EXPECT_EQ(display.RowText(3), "Division by zero in module QUORB    at address 0000:0010");
+  EXPECT_EQ(display.RowText(4), "");
+  EXPECT_EQ(display.RowText(5), "Hit any key to return to system");
+  EXPECT_GT(machine.Memory.ThisProcess.PausedMilliseconds, 0);
+  EXPECT_TRUE(machine.Keys.Ahead.empty()) << "keys typed before the pause are discarded";
+  ASSERT_EQ(machine.Keys.Later.size(), 1u) << "exactly one key ends the wait";
+  EXPECT_TRUE(display.CursorRestored);
+  EXPECT_TRUE(machine.Memory.Output.Bytes.empty());
+}
+
+TEST(ExitPause, ALostKeyboardJustEnds) {
+  ConsoleMachine machine;
+  StartConsole(machine.Get());
+  EXPECT_EQ(StatusOfEnd([] { RaiseRunTimeError(OverflowError, AtOffset(0x10)); }), 0);
+  EXPECT_EQ(machine.Memory.Display.RowText(4), "Hit any key to return to system");
+}
+
+TEST(ExitPause, OnlyWhenBothStreamsAreTheConsole) {
+  struct Case {
+    bool InputIsConsole, OutputIsConsole, Pause;
+  };
+  for (Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false},
+                 Case{false, false, false}}) {
+    MemoryPlatform machine;
+    machine.InputIsConsole = c.InputIsConsole;
+    machine.OutputIsConsole = c.OutputIsConsole;
+    machine.Keys.Type("k");
+    StartConsole(machine.Get());
+    EXPECT_EQ(StatusOfEnd([] { RaiseRunTimeError(OverflowError, AtOffset(0x10)); }), 0);
+    EXPECT_EQ(machine.ThisProcess.PausedMilliseconds > 0, c.Pause)
+        << "input console " << c.InputIsConsole << ", output console " << c.OutputIsConsole;
+    bool promptShown = machine.Display.RowText(4) == "Hit any key to return to system" ||
+                       machine.Output.Bytes.find("Hit any key") != std::string::npos;
+    EXPECT_EQ(promptShown, c.Pause);
+  }
+}
+
+TEST(Break, WritesAtTheCursorThenPauses) {
+  ConsoleMachine machine;
+  machine.Keys.Ahead = {Key::Character('7'), Key::Character(13)};
+  machine.Keys.Later = {Key::Character('k')};
+  StartConsole(machine.Get());
+  WriteText("? 12");
+  EXPECT_EQ(StatusOfEnd([] { BreakProgram(); }), 0);
+  EXPECT_EQ(machine.Memory.Display.RowText(1), "? 12*Break*");
+  EXPECT_EQ(machine.Memory.Display.RowText(2), "Hit any key to return to system");
+  EXPECT_TRUE(machine.Keys.Ahead.empty());
+  EXPECT_TRUE(machine.Keys.Later.empty());
+}
+
+TEST(Break, RedirectedOutputGetsTheTextAndNoPause) {
+  MemoryPlatform machine;
+  machine.OutputIsConsole = false;
+  StartConsole(machine.Get());
+  WriteText("? 12");
+  EXPECT_EQ(StatusOfEnd([] { BreakProgram(); }), 0);
+  EXPECT_EQ(machine.Output.Bytes, "? 12*Break*");
+  EXPECT_EQ(machine.ThisProcess.PausedMilliseconds, 0);
+}
+
+// A normal end after an error end in the same process must not inherit the
+// earlier error's pause.
+TEST(NormalEnd, PrintsNothingAndDoesNotPause) {
+  {
+    MemoryPlatform earlier;
+    StartConsole(earlier.Get());
+    StatusOfEnd([] { RaiseRunTimeError(OverflowError, AtOffset(0x10)); });
+  }
+  MemoryPlatform machine;
+  machine.Keys.Type("k");
+  StartConsole(machine.Get());
+  WriteText("Thanks");
+  EXPECT_EQ(StatusOfEnd([] { EndProgram(); }), 0);
+  EXPECT_EQ(machine.Display.RowText(1), "Thanks");
+  EXPECT_EQ(machine.Display.RowText(2), "");
+  EXPECT_EQ(machine.ThisProcess.PausedMilliseconds, 0);
+  EXPECT_TRUE(machine.Display.CursorRestored);
+  EXPECT_EQ(machine.Keys.Queue.size(), 1u);
+}
+
+TEST(InputClaim, HandsTheErrorToTheInputStatement) {
+  MemoryPlatform machine;
+  machine.OutputIsConsole = false;
+  StartConsole(machine.Get());
+  SetInputClaim(true);
+  ErrorNumber claimed = 0;
+  try {
+    RaiseRunTimeError(OverflowError, AtOffset(0x10));
+  } catch (const ClaimedRunTimeError& error) {
+    claimed = error.Number;
+  } catch (const ProcessEnded&) {
+    ADD_FAILURE() << "a claimed error ended the program";
+  }
+  SetInputClaim(false);
+  EXPECT_EQ(claimed, OverflowError);
+  EXPECT_TRUE(machine.Output.Bytes.empty());
+}
+
+// NO87: its value after leading blanks, if any is left, goes to standard
+// output as plain bytes before the console starts, also when the output is
+// the console; the menu follows.
+TEST(StartUp, EchoesNo87BeforeTheMenu) {
+  struct Case {
+    bool Set;
+    std::string Value;
+    std::string Echo;
+  };
+  const std::string title = "                        Quorbinette V1.02\r\n";
+  for (const Case& c : {Case{false, "", ""}, Case{true, "", ""}, Case{true, "   ", ""},
+                        Case{true, "1", "1\r\n"}, Case{true, "  no coprocessor ", "no coprocessor \r\n"}}) {
+    for (bool outputIsConsole : {false, true}) {
+      MemoryPlatform machine;
+      machine.ThisProcess.No87Set = c.Set;
+      machine.ThisProcess.No87 = c.Value;
+      machine.InputIsConsole = false;
+      machine.OutputIsConsole = outputIsConsole;
+      machine.Input.Bytes = "0\n";
+      EXPECT_EQ(StatusOfEnd([&] { StartProgram(machine.Get()); }), 0);
+      SCOPED_TRACE("NO87 \"" + c.Value + "\", output console " + std::to_string(outputIsConsole));
+      if (outputIsConsole) {
+        EXPECT_EQ(machine.Output.Bytes, c.Echo);
+        EXPECT_EQ(machine.Display.RowText(1), "                        Quorbinette V1.02");
+      } else {
+        EXPECT_EQ(machine.Output.Bytes.substr(0, c.Echo.size() + title.size()), c.Echo + title);
+      }
+    }
+  }
+}
+
+}  // namespace
