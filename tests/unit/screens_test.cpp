@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Run {
+struct ScreenRun {
   std::string Output;
   bool Ended = false;  // the program ended (a fatal error, a break, the end)
   ProgramVariables Variables;
@@ -21,13 +21,13 @@ using Screen = void (*)(ProgramVariables&);
 
 // Runs `screen` with `input` as redirected standard input; the variables
 // start as given.
-Run RunScreen(Screen screen, std::string_view input, ProgramVariables start = {}) {
+ScreenRun RunScreen(Screen screen, std::string_view input, ProgramVariables start = {}) {
   MemoryPlatform machine;
   machine.InputIsConsole = false;
   machine.OutputIsConsole = false;
   machine.Input.Bytes = input;
   StartConsole(machine.Get());
-  Run run;
+  ScreenRun run;
   run.Variables = start;
   try {
     screen(run.Variables);
@@ -51,7 +51,7 @@ class ScreenFlows : public testing::TestWithParam<ScreenCase> {};
 
 TEST_P(ScreenFlows, PrintExactly) {
   const ScreenCase& c = GetParam();
-  Run run = RunScreen(c.Operation, c.Input);
+  ScreenRun run = RunScreen(c.Operation, c.Input);
   EXPECT_FALSE(run.Ended);
   EXPECT_EQ(run.Output, c.Output);
 }
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenFlows, testing::ValuesIn(Flows),
 TEST(CalculatorScreen, KeepsTheAnswerAcrossVisits) {
   ProgramVariables start;
   start.CalcAnswer = 17;
-  Run run = RunScreen(CalculatorScreen, "1\n0\n1\nkq\n", start);
+  ScreenRun run = RunScreen(CalculatorScreen, "1\n0\n1\nkq\n", start);
   EXPECT_NE(run.Output.find("Answer: 17 \r\n"), std::string::npos) << run.Output;
   EXPECT_EQ(run.Variables.CalcAnswer, 17);
 }
@@ -139,7 +139,7 @@ class ScreenFaults : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(ScreenFaults, EndWithTheReport) {
   const FaultCase& c = GetParam();
-  Run run = RunScreen(c.Operation, c.Input);
+  ScreenRun run = RunScreen(c.Operation, c.Input);
   EXPECT_TRUE(run.Ended);
   ASSERT_GE(run.Output.size(), c.OutputStart.size() + 11) << run.Output;
   EXPECT_EQ(run.Output.substr(0, c.OutputStart.size()), c.OutputStart);
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenFaults, testing::ValuesIn(Faults),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(HypotenuseScreen, HugeSidesStayWithinRange) {
-  Run run = RunScreen(HypotenuseScreen, "1E200\n1E200\nno\n");
+  ScreenRun run = RunScreen(HypotenuseScreen, "1E200\n1E200\nno\n");
   EXPECT_NE(run.Output.find("Hypotenuse is 1.414213562373095D+200 \r\n"), std::string::npos) << run.Output;
   EXPECT_EQ(run.Variables.TriangleFirst, 0);
   EXPECT_EQ(run.Variables.HypotenuseResult, 0);
@@ -200,7 +200,7 @@ std::string TrialLoopListing(Long n) {
 std::string FactorRun(Long n) {
   std::string keys(2048, 'k');  // one key per factor listed; more than any number here has
   std::string input = std::to_string(n) + "\n";
-  Run probe = RunScreen(FactorScreen, input + keys + "n\n");
+  ScreenRun probe = RunScreen(FactorScreen, input + keys + "n\n");
   return probe.Output;
 }
 
@@ -210,7 +210,7 @@ TEST(FactorScreen, ListsWhatTheTrialLoopListsForEveryNumberUpToThreeThousand) {
     std::string expected = TrialLoopListing(n);
     Long factors = 0;
     for (Long d = 1; d < n; ++d) factors += (n % d == 0);
-    Run run = RunScreen(FactorScreen, std::to_string(n) + "\n" + std::string(static_cast<std::size_t>(factors), ' ') + "n\n");
+    ScreenRun run = RunScreen(FactorScreen, std::to_string(n) + "\n" + std::string(static_cast<std::size_t>(factors), ' ') + "n\n");
     ASSERT_EQ(run.Output, expected) << n;
   }
 }
@@ -253,14 +253,14 @@ TEST(FactorScreen, ListsLargeNumbersInRisingOrderWithAllTheirDigits) {
 }
 
 TEST(FactorScreen, NumbersBelowOneAskAgain) {
-  Run run = RunScreen(FactorScreen, "0\n-5\n\n1\nn\n");
+  ScreenRun run = RunScreen(FactorScreen, "0\n-5\n\n1\nn\n");
   std::string prompt = "What is the number you are testing (Please enter a integer above 0)? ";
   EXPECT_EQ(run.Output, prompt + "0\r\n" + prompt + "-5\r\n" + prompt + "\r\n" + prompt +
                             "1\r\n\r\nThese are the only factors of 1 plus itself\r\n" + std::string(AskAnotherLine) + "n\r\n");
 }
 
 TEST(MainMenu, DrawsTheMenuAndQuitsOnZero) {
-  Run run = RunScreen([](ProgramVariables& v) { MainMenu(v); }, "abc\n9\n0\n");
+  ScreenRun run = RunScreen([](ProgramVariables& v) { MainMenu(v); }, "abc\n9\n0\n");
   const std::string menu =
       "                        Quorbinette V1.02\r\n\r\n<1> Fahrenheit to Celsius\r\n<2> Celcius to Fahrenheit\r\n"
       "<3> Find Factors of a number\r\n<4> Multiply, subtract, add, and divide numbers\r\n"
