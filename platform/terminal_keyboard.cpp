@@ -41,6 +41,10 @@ Key TerminalKeyboard::Pop() {
 void TerminalKeyboard::DecodeBuffered() {
   Key keys[KeyDecoder::MaxKeysPerCall];
   while (ByteNext < ByteCount && HasRoom()) PushAll(keys, Decoder.Feed(Bytes[ByteNext++], keys));
+  // A break comes after the bytes that were read with it or before it.
+  if (ByteNext == ByteCount) {
+    for (; PendingBreaks > 0; --PendingBreaks) Push(Key::BreakKey());
+  }
 }
 
 // A sequence still open when no byte has come for the Esc timeout is settled
@@ -87,7 +91,7 @@ bool TerminalKeyboard::Wait(int timeout) {
   }
   if (fds[1].revents & POLLIN) {
     const int breaks = Events->Service();
-    for (int i = 0; i < breaks; ++i) Push(Key::BreakKey());
+    PendingBreaks += breaks;
     arrived = arrived || breaks > 0;
   }
   return arrived;
@@ -124,9 +128,11 @@ void TerminalKeyboard::DiscardKeys() {
   for (int round = 0; round < 64; ++round) {
     while (ByteNext < ByteCount) Decoder.Feed(Bytes[ByteNext++], keys);
     Count = 0;
+    PendingBreaks = 0;
     if (!Wait(0)) break;
   }
   while (ByteNext < ByteCount) Decoder.Feed(Bytes[ByteNext++], keys);
   Head = 0;
   Count = 0;
+  PendingBreaks = 0;
 }

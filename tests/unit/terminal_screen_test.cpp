@@ -1,0 +1,257 @@
+// The terminal display drawn into a terminal emulator: what the emulator
+// shows must be what the program put into the cells, after every update.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/memory_platform.h"
+#include "platform/terminal_screen.h"
+#include "terminal_emulator.h"
+
+namespace {
+
+class RecordingSink final : public ByteSink {
+ public:
+  void Send(const char* bytes, std::size_t count) override { Writes.emplace_back(bytes, count); }
+  std::vector<std::string> Writes;
+};
+
+// A screen, the emulator it draws into, and a reference model of the cells.
+struct Rig {
+  explicit Rig(int width = 80, int height = 25, TerminalKind kind = TerminalKind::Standard)
+      : Screen(width, height, kind, Sink), Term(height, width), Model(width, height) {}
+
+  void Put(int row, int column, std::string_view text) {
+    const auto* codes = reinterpret_cast<const std::uint8_t*>(text.data());
+    Screen.PutCells(row, column, codes, static_cast<int>(text.size()));
+    Model.PutCells(row, column, codes, static_cast<int>(text.size()));
+  }
+  void Scroll(int top, int bottom) {
+    Screen.ScrollUp(top, bottom);
+    Model.ScrollUp(top, bottom);
+  }
+  void Clear(int top, int bottom) {
+    Screen.ClearRows(top, bottom);
+    Model.ClearRows(top, bottom);
+  }
+  // One update; returns its bytes ("" when nothing was sent) and feeds them
+  // to the emulator.
+  std::string Flush() {
+    const std::size_t before = Sink.Writes.size();
+    Screen.Flush();
+    EXPECT_LE(Sink.Writes.size(), before + 1) << "an update takes one write";
+    if (Sink.Writes.size() == before) return {};
+    Term.Feed(Sink.Writes.back());
+    return Sink.Writes.back();
+  }
+  void ExpectShowsModel(const Emulator& term, const char* when) const {
+    for (int row = 1; row <= Model.Height(); ++row) {
+      std::string shown = term.Row(row), wanted(Model.RowText(row));
+      wanted.resize(static_cast<std::size_t>(Model.Width()), ' ');
+      ASSERT_EQ(shown, wanted) << "row " << row << " " << when;
+    }
+  }
+
+  RecordingSink Sink;
+  TerminalScreen Screen;
+  Emulator Term;
+  MemoryDisplay Model;
+};
+
+TEST(TerminalScreen, EveryCodeShowsItsGlyphAndNoControlGoesOutRaw) {
+  Rig rig;
+  for (int code = 0; code < 256; ++code) {
+    const auto cell = static_cast<std::uint8_t>(code);
+    rig.Screen.PutCells(1 + code / 64, 1 + code % 64, &cell, 1);
+  }
+  const std::string bytes = rig.Flush();
+  for (int code = 0; code < 256; ++code) {
+    const char32_t shown = rig.Term.Cell(1 + code / 64, 1 + code % 64);
+    if (code == 0 || code == 32 || code == 255) {
+      EXPECT_EQ(shown, U' ') << code;
+    } else {
+      EXPECT_EQ(CodeOfCharacter(shown), code) << code;
+    }
+  }
+  for (unsigned char byte : bytes) {
+    const bool allowed = byte >= 0x20 || byte == 0x1b || byte == '\r' || byte == '\n';
+    EXPECT_TRUE(allowed && byte != 0x7f) << "raw control byte " << int{byte};
+  }
+}
+
+// Text, scrolls of the text area and of other bands, clears and full-width
+// rows in random order, with updates in between: after every update the
+// emulator shows exactly the model.
+TEST(TerminalScreen, AnySequenceOfChangesArrivesExactly) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    Rig rig(seed % 3 == 0 ? 40 : 80, 25);
+    const int width = rig.Model.Width();
+    std::mt19937 random(seed);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int step = 0; step < 300; ++step) {
+      switch (pick(0, 9)) {
+        case 0: rig.Scroll(1, 24); break;
+        case 1: {
+          const int top = pick(1, 25);
+          rig.Scroll(top, pick(top, 25));
+          break;
+        }
+        case 2: {
+          const int top = pick(1, 25);
+          rig.Clear(top, pick(top, 25));
+          break;
+        }
+        case 3: rig.Clear(1, 25); break;
+        case 4: rig.Put(pick(1, 25), 1, std::string(static_cast<std::size_t>(width), "ab- "[pick(0, 3)])); break;
+        default: {
+          const int column = pick(1, width);
+          std::string text(static_cast<std::size_t>(pick(1, width - column + 1)), ' ');
+          for (char& c : text) c = " .xyz  "[pick(0, 6)];
+          rig.Put(pick(1, 25), column, text);
+        }
+      }
+      if (pick(0, 3) == 0) {
+        rig.Flush();
+        rig.ExpectShowsModel(rig.Term, "after an update");
+        if (testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+TEST(TerminalScreen, NothingChangedSendsNothing) {
+  Rig rig;
+  rig.Put(3, 5, "text");
+  EXPECT_FALSE(rig.Flush().empty());
+  EXPECT_TRUE(rig.Flush().empty());
+  rig.Put(3, 5, "text");  // the same cells again
+  EXPECT_TRUE(rig.Flush().empty());
+}
+
+TEST(TerminalScreen, ScrollingTheTextAreaLeavesTheLastRowAndNoRegionBehind) {
+  Rig rig;
+  for (int row = 1; row <= 25; ++row) rig.Put(row, 1, "row " + std::to_string(row));
+  rig.Flush();
+  for (int i = 0; i < 3; ++i) rig.Scroll(1, 24);
+  rig.Put(24, 1, "new");
+  const std::string bytes = rig.Flush();
+  EXPECT_NE(bytes.find("\x1b[1;24r"), std::string::npos) << "drawn by scrolling, not by rewriting";
+  rig.ExpectShowsModel(rig.Term, "after the scroll");
+  EXPECT_EQ(rig.Term.Row(25).substr(0, 7), "row 25 ");
+
+  // With the region reset, a line feed on the last row scrolls the whole screen.
+  rig.Term.Feed("\x1b[25H\n");
+  EXPECT_EQ(rig.Term.Row(24).substr(0, 7), "row 25 ");
+}
+
+TEST(TerminalScreen, AfterTheLastColumnTheNextMoveIsAbsolute) {
+  Rig rig;
+  rig.Put(2, 1, std::string(80, 'x'));
+  rig.Put(3, 1, "ab");
+  const std::string bytes = rig.Flush();
+  EXPECT_NE(bytes.find("x\x1b[3Hab"), std::string::npos) << "no relative move out of the pending wrap";
+  rig.ExpectShowsModel(rig.Term, "after a full row");
+}
+
+TEST(TerminalScreen, CursorIsHiddenOutsideInputAndShapedOnlyWhenItChanges) {
+  Rig rig;
+  rig.Put(1, 1, "menu");
+  rig.Flush();
+  EXPECT_FALSE(rig.Term.CursorVisible);
+
+  rig.Screen.PlaceCursor(5, 10);
+  rig.Screen.ShowCursor(CursorShape::Underline);
+  EXPECT_NE(rig.Flush().find("\x1b[4 q"), std::string::npos);
+  EXPECT_TRUE(rig.Term.CursorVisible);
+  EXPECT_EQ(rig.Term.CursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  EXPECT_EQ(rig.Term.CursorRow(), 5);
+  EXPECT_EQ(rig.Term.CursorColumn(), 10);
+
+  // Drawing while the cursor shows: hidden during the drawing, back after it,
+  // and the same shape is not sent again.
+  rig.Put(5, 10, "7");
+  rig.Screen.PlaceCursor(5, 11);
+  const std::string typed = rig.Flush();
+  EXPECT_EQ(typed.rfind("\x1b[?25l", 0), 0u);
+  EXPECT_EQ(typed.find(" q"), std::string::npos);
+  EXPECT_TRUE(rig.Term.CursorVisible);
+  EXPECT_EQ(rig.Term.CursorColumn(), 11);
+
+  rig.Screen.ShowCursor(CursorShape::HalfBlock);
+  rig.Flush();
+  EXPECT_EQ(rig.Term.CursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);
+
+  rig.Screen.HideCursor();
+  rig.Flush();
+  EXPECT_FALSE(rig.Term.CursorVisible);
+
+  rig.Screen.RestoreCursor();
+  EXPECT_NE(rig.Flush().find("\x1b[0 q"), std::string::npos);
+  EXPECT_TRUE(rig.Term.CursorVisible);
+  EXPECT_EQ(rig.Term.CursorRow(), 5);
+}
+
+TEST(TerminalScreen, LeavingShowsTheCursorInItsDefaultShape) {
+  Rig rig;
+  rig.Screen.ShowCursor(CursorShape::HalfBlock);
+  rig.Screen.HideCursor();
+  rig.Flush();
+  rig.Screen.Leave();
+  ASSERT_FALSE(rig.Sink.Writes.empty());
+  rig.Term.Feed(rig.Sink.Writes.back());
+  EXPECT_NE(rig.Sink.Writes.back().find("\x1b[0 q"), std::string::npos);
+  EXPECT_TRUE(rig.Term.CursorVisible);
+}
+
+TEST(TerminalScreen, LinuxConsoleGetsItsOwnCursorShapes) {
+  Rig rig(80, 25, TerminalKind::LinuxConsole);
+  std::string all;
+  rig.Screen.ShowCursor(CursorShape::Underline);
+  all += rig.Flush();
+  EXPECT_NE(all.find("\x1b[?2c"), std::string::npos);
+  rig.Screen.ShowCursor(CursorShape::HalfBlock);
+  all += rig.Flush();
+  EXPECT_NE(all.find("\x1b[?8c"), std::string::npos);
+  rig.Screen.Leave();
+  all += rig.Sink.Writes.back();
+  EXPECT_NE(all.find("\x1b[?0c"), std::string::npos);
+  all += EmergencyResetSequence(TerminalKind::LinuxConsole);
+  EXPECT_EQ(all.find(" q"), std::string::npos) << "the console would print the q";
+}
+
+// After a stop or a resize the terminal's content is unknown: the redraw
+// alone must rebuild the screen, the cursor included.
+TEST(TerminalScreen, RedrawRebuildsTheScreenOverAnything) {
+  Rig rig;
+  rig.Put(1, 25, "Title");
+  rig.Put(12, 1, "? 12");
+  rig.Put(25, 1, "1      2");
+  rig.Screen.PlaceCursor(12, 5);
+  rig.Screen.ShowCursor(CursorShape::Underline);
+  rig.Flush();
+
+  Emulator other(25, 80);
+  for (int row = 1; row <= 25; ++row) other.Feed("\x1b[" + std::to_string(row) + "Hleft over by the shell\x1b[4m");
+  rig.Screen.RequestRedraw();
+  rig.Screen.Flush();
+  other.Feed(rig.Sink.Writes.back());
+  rig.ExpectShowsModel(other, "after the redraw");
+  EXPECT_TRUE(other.CursorVisible);
+  EXPECT_EQ(other.CursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  EXPECT_EQ(other.CursorRow(), 12);
+  EXPECT_EQ(other.CursorColumn(), 5);
+}
+
+TEST(TerminalScreen, BellRingsOncePerCall) {
+  Rig rig;
+  rig.Screen.Bell();
+  rig.Screen.Bell();
+  rig.Flush();
+  EXPECT_EQ(rig.Term.Bells, 2);
+}
+
+}  // namespace
