@@ -3,7 +3,7 @@
 # scripts/test.
 
 BuildPackages=(g++ cmake ninja-build pkg-config)
-TestPackages=(libgtest-dev libbenchmark-dev libgmp-dev libvterm-dev ncurses-bin ncurses-base ncurses-term clang)
+TestPackages=(libgtest-dev libbenchmark-dev libgmp-dev libvterm-dev ncurses-bin ncurses-base ncurses-term clang console-data)
 
 EnsurePackages() {
   local missing=()
