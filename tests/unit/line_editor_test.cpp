@@ -1,0 +1,239 @@
+// The line editor driven by key sequences on the in-memory display: the text
+// it returns, what the screen shows, where the cursor rests, and the bell.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "platform/memory_platform.h"
+
+namespace {
+
+// A key script: characters stand for themselves, {Name} for a named key.
+std::vector<Key> Keys(std::string_view script) {
+  struct Named {
+    std::string_view Name;
+    Key Value;
+  };
+  static const Named names[] = {
+      {"Enter", Key::Character(13)},      {"Bksp", Key::Character(8)},        {"Tab", Key::Character(9)},
+      {"Esc", Key::Character(27)},        {"CtrlC", Key::Character(3)},       {"CtrlT", Key::Character(20)},
+      {"CtrlE", Key::Character(5)},       {"CtrlU", Key::Character(21)},      {"CtrlB", Key::Character(2)},
+      {"CtrlF", Key::Character(6)},       {"CtrlR", Key::Character(18)},      {"CtrlK", Key::Character(11)},
+      {"CtrlN", Key::Character(14)},      {"CtrlJ", Key::Character(10)},      {"CtrlG", Key::Character(7)},
+      {"Break", Key::BreakKey()},         {"Home", Key::ExtendedKey(71)},     {"Up", Key::ExtendedKey(72)},
+      {"PgUp", Key::ExtendedKey(73)},     {"Left", Key::ExtendedKey(75)},     {"Right", Key::ExtendedKey(77)},
+      {"End", Key::ExtendedKey(79)},      {"Down", Key::ExtendedKey(80)},     {"Ins", Key::ExtendedKey(82)},
+      {"Del", Key::ExtendedKey(83)},      {"CtrlLeft", Key::ExtendedKey(115)}, {"CtrlRight", Key::ExtendedKey(116)},
+      {"CtrlEnd", Key::ExtendedKey(117)}, {"F1", Key::ExtendedKey(59)},       {"F12", Key::ExtendedKey(134)},
+      {"AltA", Key::ExtendedKey(30)},     {"ShiftF1", Key::ExtendedKey(84)},  {"Ctrl2", Key::ExtendedKey(3)},
+  };
+  std::vector<Key> keys;
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    if (script[i] != '{') {
+      keys.push_back(Key::Character(static_cast<std::uint8_t>(script[i])));
+      continue;
+    }
+    std::size_t close = script.find('}', i);
+    std::string_view name = script.substr(i + 1, close - i - 1);
+    bool found = false;
+    for (const Named& n : names) {
+      if (n.Name == name) {
+        keys.push_back(n.Value);
+        found = true;
+      }
+    }
+    EXPECT_TRUE(found) << name;
+    i = close;
+  }
+  return keys;
+}
+
+struct Editor {
+  MemoryPlatform Machine;
+  explicit Editor(int row = 1, int column = 1, int width = 80, int height = 25)
+  {
+    Machine.Display = MemoryDisplay(width, height, row, column);
+    StartConsole(Machine.Get());
+  }
+  std::string Read(std::string_view script) {
+    for (Key key : Keys(script)) Machine.Keys.Press(key);
+    String line = ReadInputLine();
+    return std::string(line.View());
+  }
+  std::string Row(int row) const { return Machine.Display.RowText(row); }
+};
+
+std::string WithoutTrailingBlanks(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+struct EditCase {
+  const char* Script;
+  const char* Text;
+  int Bells = 0;
+};
+
+class LineEditorKeys : public testing::TestWithParam<EditCase> {};
+
+TEST_P(LineEditorKeys, TextScreenAndBell) {
+  const EditCase& c = GetParam();
+  Editor editor;
+  EXPECT_EQ(editor.Read(c.Script), c.Text);
+  EXPECT_EQ(editor.Row(1), WithoutTrailingBlanks(c.Text));
+  EXPECT_EQ(editor.Machine.Display.Bells, c.Bells);
+  EXPECT_TRUE(editor.Machine.Keys.Queue.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editing, LineEditorKeys,
+    testing::Values(
+        EditCase{"abc{Enter}", "abc"},
+        // Overwrite, insert, and the keys that turn insert mode off or leave it.
+        EditCase{"abc{Left}{Left}X{Enter}", "aXc"}, EditCase{"abc{Left}{Left}{Ins}XY{Enter}", "aXYbc"},
+        EditCase{"abc{Ins}{Left}X{Enter}", "abX"}, EditCase{"ab{Home}{Ins}{CtrlR}X{Enter}", "Xb"},
+        EditCase{"abcd{Left}{Left}{Ins}{Bksp}X{Enter}", "aXcd"}, EditCase{"ab{Home}{Ins}{CtrlJ}X{Enter}", "Xb"},
+        // Deleting.
+        EditCase{"abc{Bksp}{Enter}", "ab"}, EditCase{"abc{Home}{Bksp}{Enter}", "bc"},
+        EditCase{"{Bksp}{Del}{Enter}", ""}, EditCase{"abc{Home}{Del}{Enter}", "bc"},
+        EditCase{"abc{Del}{Enter}", "abc"}, EditCase{"abcdef{Home}{Right}{Right}{CtrlEnd}{Enter}", "ab"},
+        EditCase{"abcdef{Left}{Left}{CtrlE}{Enter}", "abcd"}, EditCase{"abc{Ins}{Esc}x{Home}y{Enter}", "y"},
+        EditCase{"abc{CtrlU}{Enter}", ""},
+        // Right at the end types a blank; Tab fills to a multiple of 8 from the line's start.
+        EditCase{"ab{Right}{Right}{Enter}", "ab  "}, EditCase{"{Tab}{Enter}", "        "},
+        EditCase{"abc{Tab}x{Enter}", "abc     x"}, EditCase{"12345678{Tab}x{Enter}", "12345678        x"},
+        EditCase{"abcdefgh{Home}{Ins}{Tab}{Enter}", "        abcdefgh"},
+        // Cursor keys and their control codes.
+        EditCase{"ab{CtrlK}X{CtrlN}Y{Enter}", "XbY"}, EditCase{"ab\x1dX\x1cY{Enter}", "aX Y"},
+        EditCase{"one two  three{CtrlLeft}{CtrlLeft}X{Enter}", "one Xwo  three"},
+        EditCase{"one two  three{Home}{CtrlRight}{CtrlRight}X{Enter}", "one two  Xhree"},
+        EditCase{"a-b{CtrlB}{CtrlB}{CtrlB}X{Enter}", "X-b"}, EditCase{"ab  {Home}{CtrlF}{CtrlF}X{Enter}", "ab  X"},
+        // Keys without use: some with the bell, some silent.
+        EditCase{"ab{Up}{Down}{PgUp}{AltA}{ShiftF1}{CtrlG}{Ctrl2}{F1}{F12}c{Enter}", "abc", 7},
+        // Every code is shown as its glyph, control codes included.
+        EditCase{"\x01\x04\x0f\x16\x7f\xe1{Enter}", "\x01\x04\x0f\x16\x7f\xe1"}));
+
+TEST(LineEditorLimit, TheWholeBatchOrNothingUpTo255) {
+  Editor editor;
+  // {End} between the groups puts each group into the text as one batch.
+  std::string script = std::string(250, 'a') + "{End}" + "bbbbbb{End}";
+  for (int i = 0; i < 5; ++i) script += "c{End}";
+  script += "d{End}e{Enter}";
+  std::string line = editor.Read(script);
+  EXPECT_EQ(line, std::string(250, 'a') + "ccccc");
+  EXPECT_EQ(editor.Machine.Display.Bells, 3);  // the six b's, the d and the e
+  EXPECT_EQ(editor.Row(4), std::string(10, 'a') + "ccccc");
+}
+
+// Where the cursor rests when Enter is pressed: the statement's new line
+// counts from there.
+TEST(LineEditorRows, WrapsAtTheLastColumnAndNeverRestsPastIt) {
+  struct Case {
+    const char* Script;
+    int Row, Column;
+  } cases[] = {
+      {"abcdefghij{Enter}", 2, 5},
+      {"abcdef{Enter}", 2, 1},  // exactly filled: the cursor waits on the next row
+      {"abcdefghij{Home}{Right}{Right}{Right}{Right}{Right}{Right}{Enter}", 2, 1},
+      {"abcdefghij{Home}{Right}{Right}{Right}{Right}{Right}{Right}{Left}{Enter}", 1, 80},
+      {"abcdefghij{Home}{Enter}", 1, 75},
+  };
+  for (const Case& c : cases) {
+    Editor editor(1, 75);
+    std::string line = editor.Read(c.Script);
+    EXPECT_EQ(editor.Row(1), std::string(74, ' ') + line.substr(0, 6)) << c.Script;
+    EXPECT_EQ(editor.Row(2), line.size() > 6 ? line.substr(6) : "") << c.Script;
+    EXPECT_EQ(Console().CursorRow, c.Row) << c.Script;
+    EXPECT_EQ(Console().CursorColumn, c.Column) << c.Script;
+  }
+}
+
+TEST(LineEditorRows, TheLineMovesUpWhenTheTextAreaScrolls) {
+  Editor editor(24, 1);
+  WriteText(std::string(69, 'p'));
+  // The text passes the bottom row: the area scrolls and the line's start
+  // moves to row 23, where Home and a new character must find it.
+  EXPECT_EQ(editor.Read("ABCDEFGHIJKLMNOPQRST{Home}X{End}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}"
+                        "{Home}{Right}{Enter}"),
+            "XBCDEFGHIJ");
+  EXPECT_EQ(editor.Row(22), "");
+  EXPECT_EQ(editor.Row(23), std::string(69, 'p') + "XBCDEFGHIJ");
+  EXPECT_EQ(editor.Row(24), "");
+  EXPECT_EQ(editor.Row(25), "");
+  EXPECT_EQ(Console().CursorRow, 23);
+  EXPECT_EQ(Console().CursorColumn, 71);
+}
+
+TEST(LineEditorRows, FillingTheBottomRowScrollsForTheCursor) {
+  Editor editor(24, 75);
+  EXPECT_EQ(editor.Read("abcdef{Enter}"), "abcdef");
+  EXPECT_EQ(editor.Row(23), std::string(74, ' ') + "abcdef");
+  EXPECT_EQ(Console().CursorRow, 24);
+  EXPECT_EQ(Console().CursorColumn, 1);
+}
+
+// A keyboard on which no key is ever waiting, so the editor waits for each
+// one: it notes the cursor's shape at each wait.
+class WaitingKeyboard final : public Keyboard {
+ public:
+  WaitingKeyboard(const MemoryDisplay& display, std::vector<Key> keys) : Display(display), Keys(std::move(keys)) {}
+  bool KeyWaiting() override { return false; }
+  Key TakeKey() override {
+    Shapes += !Display.CursorVisible ? '-' : Display.Shape == CursorShape::HalfBlock ? 'I' : '_';
+    if (Next == Keys.size()) return Key::LostKey();
+    return Keys[Next++];
+  }
+  void DiscardKeys() override {}
+  std::string Shapes;
+
+ private:
+  const MemoryDisplay& Display;
+  std::vector<Key> Keys;
+  std::size_t Next = 0;
+};
+
+TEST(LineEditorCursor, ShownOnlyWhileWaitingInTheShapeOfTheMode) {
+  MemoryPlatform machine;
+  WaitingKeyboard keys(machine.Display, Keys("ab{Ins}c{Home}d{Enter}"));
+  Platform platform = machine.Get();
+  platform.Keys = &keys;
+  StartConsole(platform);
+  String line = ReadInputLine();
+  EXPECT_EQ(line.View(), "dbc");
+  EXPECT_EQ(keys.Shapes, "___II__");
+  EXPECT_FALSE(machine.Display.CursorVisible);
+}
+
+TEST(LineEditorLabelLine, CtrlTShowsAndHidesItWithoutTouchingTheLine) {
+  Editor editor(3, 1);
+  EXPECT_EQ(editor.Read("ab{CtrlT}c{Enter}"), "abc");
+  EXPECT_EQ(editor.Row(25), "1       2       3       4       5       6       7       8       9       10");
+  EXPECT_EQ(editor.Row(3), "abc");
+  EXPECT_EQ(editor.Read("{CtrlT}d{Enter}"), "d");
+  EXPECT_EQ(editor.Row(25), "");
+  EXPECT_EQ(editor.Row(3), "abcd");
+}
+
+TEST(LineEditorBreak, TheTextStaysAndBreakFollowsItsEnd) {
+  struct Case {
+    const char* Script;
+    int Row;
+    const char* Shown;
+  } cases[] = {
+      {"12{CtrlC}", 1, "12*Break*"},
+      {"1234{Home}{Break}", 1, "1234*Break*"},
+      {"12{Ins}3{CtrlC}more{Enter}", 1, "123*Break*"},  // keys after the break are never read
+  };
+  for (const Case& c : cases) {
+    Editor editor;
+    EXPECT_THROW(editor.Read(c.Script), ProcessEnded) << c.Script;
+    EXPECT_EQ(editor.Row(c.Row), c.Shown) << c.Script;
+  }
+  Editor wrapped(1, 75);
+  EXPECT_THROW(wrapped.Read("abcdefghij{Home}{CtrlC}"), ProcessEnded);
+  EXPECT_EQ(wrapped.Row(2), "ghij*Break*");
+}
+
+}  // namespace
