@@ -1,0 +1,23 @@
+// The error number an operation raises, caught through the input claim.
+#pragma once
+
+#include <functional>
+
+#include "numeric/numeric.h"
+
+inline constexpr ErrorNumber NoError = 0;
+
+// The error number `operation` raises (NoError for none).  While the claim is
+// held a run-time error is thrown instead of ending the program; the claim is
+// given back afterwards so no later test inherits it.
+inline ErrorNumber ErrorRaisedBy(const std::function<void()>& operation) {
+  SetInputClaim(true);
+  ErrorNumber raised = NoError;
+  try {
+    operation();
+  } catch (const ClaimedRunTimeError& error) {
+    raised = error.Number;
+  }
+  SetInputClaim(false);
+  return raised;
+}
