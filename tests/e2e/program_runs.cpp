@@ -68,6 +68,28 @@ std::vector<std::string> ProgramEnvironment(const EnvironmentEntries& entries) {
   _exit(127);
 }
 
+// The stand-in shell: waits for the program and ends as it ended, so that
+// the test's wait sees the program's end and its CPU time.  Its own group
+// stays in the session, so the program's group is not orphaned and a stop
+// signal stops it as it would under a shell.
+[[noreturn]] void RelayEnd(pid_t program) {
+  for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP}) signal(s, SIG_IGN);
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  close_range(3, ~0U, 0);
+  int status = 0;
+  while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+  int ending = WTERMSIG(status);
+  signal(ending, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigprocmask(SIG_SETMASK, &only, nullptr);
+  kill(getpid(), ending);
+  _exit(128 + ending);
+}
+
 ProcessEnd EndFromStatus(int status) {
   ProcessEnd end;
   end.Ended = true;
@@ -249,26 +271,37 @@ TerminalSession::TerminalSession(const Options& options) : Rows(options.Rows), C
   vterm_screen_reset(Cells, 1);
   StartShape = Shape;
 
+  int pidPipe[2];
+  if (pipe(pidPipe) != 0) throw std::runtime_error("pipe");
   Child = fork();
   if (Child < 0) throw std::runtime_error("fork");
   if (Child == 0) {
-    // The program's own session, with the terminal as its controlling
-    // terminal, as a shell would start it.
+    // A session with the terminal as its controlling terminal, as a login
+    // shell has; the program runs as the foreground job of that shell.
     setsid();
     ioctl(Slave, TIOCSCTTY, 0);
-    if (options.InputFromNull) {
-      dup2(open("/dev/null", O_RDONLY), 0);
-    } else {
-      dup2(Slave, 0);
+    pid_t program = fork();
+    if (program == 0) {
+      close(pidPipe[1]);
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);  // a background job may not otherwise take the terminal
+      tcsetpgrp(Slave, getpid());
+      dup2(options.InputFromNull ? open("/dev/null", O_RDONLY) : Slave, 0);
+      dup2(Slave, 1);
+      dup2(Slave, 2);
+      ExecProgram(options.Environment);
     }
-    dup2(Slave, 1);
-    dup2(Slave, 2);
-    ExecProgram(options.Environment);
+    if (write(pidPipe[1], &program, sizeof program) != sizeof program) _exit(126);
+    RelayEnd(program);
   }
+  close(pidPipe[1]);
+  if (read(pidPipe[0], &Program, sizeof Program) != sizeof Program) throw std::runtime_error("no program");
+  close(pidPipe[0]);
 }
 
 TerminalSession::~TerminalSession() {
   if (!End.Ended && Child > 0) {
+    if (Program > 0) kill(Program, SIGKILL);
     kill(Child, SIGKILL);
     int status = 0;
     waitpid(Child, &status, 0);
@@ -382,7 +415,7 @@ void TerminalSession::Resize(int rows, int columns) {
   ioctl(Master, TIOCSWINSZ, &size);
 }
 
-void TerminalSession::Signal(int signal) { kill(Child, signal); }
+void TerminalSession::Signal(int signal) { kill(Program, signal); }
 
 void TerminalSession::Reap(int status) {
   End = EndFromStatus(status);
@@ -412,6 +445,17 @@ ProcessEnd TerminalSession::WaitForExit(int timeoutMilliseconds) {
     }
     if (MillisecondsLeft(deadline) == 0) return {};
     Pump(std::min(MillisecondsLeft(deadline), 10));
+  }
+  return End;
+}
+
+ProcessEnd TerminalSession::AnswerExitPause(int timeoutMilliseconds) {
+  if (!WaitForText(HitAnyKeyRow, timeoutMilliseconds)) return {};
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  while (Running()) {
+    if (MillisecondsLeft(deadline) == 0) return {};
+    Send("k");
+    WaitForExit(100);
   }
   return End;
 }

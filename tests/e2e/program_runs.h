@@ -51,7 +51,7 @@ struct CellPosition {
 };
 
 // The program on a pseudo-terminal of a given size, its output fed into a
-// terminal emulator.  The test keeps the terminal's slave side open, so it can
+// terminal emulator, started as the foreground job of a stand-in shell.  The test keeps the terminal's slave side open, so it can
 // read the terminal settings and file status flags the program leaves behind.
 class TerminalSession {
  public:
@@ -98,12 +98,16 @@ class TerminalSession {
   // A new terminal size: the program gets SIGWINCH.
   void Resize(int rows, int columns);
   void Signal(int signal);
-  pid_t Pid() const { return Child; }
+  pid_t Pid() const { return Program; }
 
   // Whether the process is still running; reads its output meanwhile.
   bool Running();
   // Waits for the end, reading the program's output all the while.
   ProcessEnd WaitForExit(int timeoutMilliseconds = 5000);
+  // Waits for "Hit any key to return to system", then presses a key every
+  // 100 ms until the program ends: keys pressed during the pause before the
+  // wait are discarded, and nothing on the screen shows when the wait begins.
+  ProcessEnd AnswerExitPause(int timeoutMilliseconds = 5000);
 
   // The slave side as the program left it.
   std::string Settings() const;
@@ -121,7 +125,8 @@ class TerminalSession {
 
   int Master = -1;
   int Slave = -1;
-  pid_t Child = -1;
+  pid_t Child = -1;    // the stand-in shell that waits for the program
+  pid_t Program = -1;
   ProcessEnd End;
   VTerm* Terminal = nullptr;
   VTermScreen* Cells = nullptr;

@@ -19,6 +19,8 @@ struct RedirectedCase {
   std::string Output;  // "@" stands for a fault location
 };
 
+void PrintTo(const RedirectedCase& c, std::ostream* out) { *out << c.Name; }
+
 class Redirected : public testing::TestWithParam<RedirectedCase> {};
 
 // Every way out ends with status 0 at once: no exit pause without a console.

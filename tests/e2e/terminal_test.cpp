@@ -120,6 +120,8 @@ struct FatalCase {
   std::string Report;  // "@" stands for the location
 };
 
+void PrintTo(const FatalCase& c, std::ostream* out) { *out << c.Name; }
+
 class TerminalFatalError : public testing::TestWithParam<FatalCase> {};
 
 // The report row, then the exit pause below it; one key ends the program
@@ -135,8 +137,8 @@ TEST_P(TerminalFatalError, ReportsThenPausesForOneKey) {
   ASSERT_TRUE(session.WaitForRow(c.ReportRow + 2, HitAnyKeyRow)) << session.Screen();
   EXPECT_TRUE(MatchesWithLocations(session.Row(c.ReportRow), c.Report)) << session.Screen();
   EXPECT_EQ(session.Row(c.ReportRow + 1), "");
-  session.Send("k");
-  EXPECT_TRUE(EndedNormally(session.WaitForExit()));
+  EXPECT_TRUE(session.Running()) << "no wait for a key";
+  EXPECT_TRUE(EndedNormally(session.AnswerExitPause()));
   EXPECT_TRUE(MatchesWithLocations(session.Row(c.ReportRow), c.Report)) << session.Screen();
   EXPECT_TRUE(session.CursorVisible());
 }
@@ -188,8 +190,7 @@ TEST(TerminalBreak, CtrlCAfterDigitsBreaksOnTheInputRow) {
   session.Send("12\x03");
   ASSERT_TRUE(session.WaitForRow(PromptRow + 1, HitAnyKeyRow)) << session.Screen();
   EXPECT_EQ(session.Row(PromptRow), "? 12*Break*");
-  session.Send(" ");
-  EXPECT_TRUE(EndedNormally(session.WaitForExit()));
+  EXPECT_TRUE(EndedNormally(session.AnswerExitPause()));
   EXPECT_EQ(session.Row(PromptRow), "? 12*Break*");
 }
 

@@ -25,9 +25,10 @@ struct WayOut {
   int EndSignal;  // 0: a normal exit with status 0
 };
 
+void PrintTo(const WayOut& way, std::ostream* out) { *out << way.Name; }
+
 void AnswerThePause(TerminalSession& session) {
-  ASSERT_TRUE(session.WaitForText(HitAnyKeyRow)) << session.Screen();
-  session.Send("k");
+  ASSERT_TRUE(session.AnswerExitPause().Ended) << session.Screen();
 }
 
 const WayOut WaysOut[] = {
