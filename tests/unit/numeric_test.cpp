@@ -139,6 +139,10 @@ TEST(NumericModel, DecomposeReadsTheLayout) {
 }
 
 TEST(NumericModel, InitNumericsRoundsToNearestInFullPrecision) {
+  // Start from 53-bit precision and rounding toward zero (x87 control word
+  // 0x0E7F), which both results below would show.
+  std::uint16_t wrong = 0x0E7F;
+  asm volatile("fldcw %0" : : "m"(wrong));
   InitNumerics();
   // 1 + 2^-64 is a tie between 1 and the next value up: to even gives 1, and
   // 1 + 3 * 2^-64 rounds up to 1 + 2^-62, which a 53-bit precision would lose.
