@@ -132,6 +132,7 @@ void Report(const char* name, const std::vector<Step>& steps) {
   double share = (idling - baseline) / std::chrono::duration<double>(IdleTime).count() * 100;
   std::printf("%-26s baseline %7.2f ms  with 2 s idle %7.2f ms  idle CPU %6.3f %% of one core (target < 1 %%)\n",
               name, baseline * 1e3, idling * 1e3, share < 0 ? 0.0 : share);
+  std::fflush(stdout);
 }
 
 }  // namespace
