@@ -59,6 +59,38 @@ INSTANTIATE_TEST_SUITE_P(
                        Menu + "5\r\nwhats the number you want to change the power? 0\r\n"
                               "Whats the power you want it to be changed to? -1\r\n Answer:"
                               "\r\nIllegal function call in module QUORB    at address @\r\n"},
+        RedirectedCase{"CalculatorZeroByZero", {}, "4\n0\n3\n0\n",
+                       Menu + "4\r\nWhat will the first number be? 0\r\n\r\n"
+                              "<1> Multiply, <2> Subtract, <3> Divide, <4> add? 3\r\n\r\n"
+                              "What will the second number be? 0\r\n"
+                              "\r\nOverflow in module QUORB    at address @\r\n"},
+        RedirectedCase{"CalculatorAnswerBeyondDouble", {}, "4\n1E200\n1\n1E200\n",
+                       Menu + "4\r\nWhat will the first number be? 1E200\r\n\r\n"
+                              "<1> Multiply, <2> Subtract, <3> Divide, <4> add? 1\r\n\r\n"
+                              "What will the second number be? 1E200\r\n"
+                              "\r\nOverflow in module QUORB    at address @\r\n"},
+        // Stored beyond the Double range, and beyond the range of the power
+        // operation itself.
+        RedirectedCase{"PowerResultBeyondDouble", {}, "5\n10\n400\n",
+                       Menu + "5\r\nwhats the number you want to change the power? 10\r\n"
+                              "Whats the power you want it to be changed to? 400\r\n Answer:"
+                              "\r\nOverflow in module QUORB    at address @\r\n"},
+        RedirectedCase{"PowerBeyondItsRange", {}, "5\n10\n10000\n",
+                       Menu + "5\r\nwhats the number you want to change the power? 10\r\n"
+                              "Whats the power you want it to be changed to? 10000\r\n Answer:"
+                              "\r\nOverflow in module QUORB    at address @\r\n"},
+        RedirectedCase{"CircleAreaBeyondDouble", {}, "6\n1E155\n",
+                       Menu + "6\r\nWhats the circle diameter? 1E155\r\n"
+                              "\r\nOverflow in module QUORB    at address @\r\n"},
+        RedirectedCase{"HypotenuseBeyondDouble", {}, "7\n1.5E308\n1.5E308\n",
+                       Menu + "7\r\nOne side of a Triangle? 1.5E308\r\nAnother side of a Triangle? 1.5E308\r\n"
+                              "\r\nOverflow in module QUORB    at address @\r\n"},
+        RedirectedCase{"SideLongerThanHypotenuse", {}, "8\n3\n5\n",
+                       Menu + "8\r\nHypotenuse? 3\r\nOne side of a triangle? 5\r\n"
+                              "\r\nIllegal function call in module QUORB    at address @\r\n"},
+        RedirectedCase{"EndOfInputInAScreen", {}, "1\n",
+                       Menu + "1\r\nWhat will the Fahrenheit temperature be? "
+                              "\r\nInput past end of file in module QUORB    at address @\r\n"},
         RedirectedCase{"BreakAfterDigits", {}, "12\x03" "0\n", Menu + "12*Break*"},
         RedirectedCase{"No87IsEchoedFirst", {"NO87=  no coprocessor"}, "0\n",
                        "no coprocessor\r\n" + Menu + "0\r\n" + Farewell},
