@@ -174,7 +174,7 @@ const FaultCase Faults[] = {
     {"SideLongerThanHypotenuse", MissingSideScreen, "3\n5\n",
      "Hypotenuse? 3\r\nOne side of a triangle? 5\r\n\r\nIllegal function call in module QUORB    at address "},
     {"EndOfInputInALine", FahrenheitToCelsiusScreen, "21",
-     "What will the Fahrenheit temperature be? \r\nInput past end of file in module QUORB    at address "},
+     "What will the Fahrenheit temperature be? 21\r\nInput past end of file in module QUORB    at address "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenFaults, testing::ValuesIn(Faults),
