@@ -51,8 +51,9 @@ struct CellPosition {
 };
 
 // The program on a pseudo-terminal of a given size, its output fed into a
-// terminal emulator, started as the foreground job of a stand-in shell.  The test keeps the terminal's slave side open, so it can
-// read the terminal settings and file status flags the program leaves behind.
+// terminal emulator, started as the foreground job of a stand-in shell.  The
+// test keeps the terminal's slave side open, so it can read the terminal
+// settings and file status flags the program leaves behind.
 class TerminalSession {
  public:
   struct Options {
