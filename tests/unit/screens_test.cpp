@@ -118,7 +118,7 @@ const ScreenCase Flows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenFlows, testing::ValuesIn(Flows),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& param) { return std::string(param.param.Name); });
 
 TEST(CalculatorScreen, KeepsTheAnswerAcrossVisits) {
   ProgramVariables start;
@@ -178,7 +178,7 @@ const FaultCase Faults[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenFaults, testing::ValuesIn(Faults),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& param) { return std::string(param.param.Name); });
 
 TEST(HypotenuseScreen, HugeSidesStayWithinRange) {
   ScreenRun run = RunScreen(HypotenuseScreen, "1E200\n1E200\nno\n");
