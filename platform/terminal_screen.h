@@ -94,7 +94,6 @@ class TerminalScreen : public TextDisplay {
 
   Scroll Scrolls[MaxScrolls] = {};
   int ScrollCount = 0;
-  bool ScrollsDropped = false;
   int PendingBells = 0;
 
   int WantRow = 1, WantColumn = 1;
