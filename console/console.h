@@ -54,17 +54,34 @@ struct ConsoleState {
 // Starts the console over the platform: W, H and the cursor from the display,
 // the redirection flag from the platform.
 void StartConsole(const Platform& platform);
+// The console's record of the cursor, the column counters and the size.
 const ConsoleState& Console();
+// The platform the console was started on (a copy kept by the console).
 const Platform& ConsolePlatform();
 
+// One print item: a new line first when it does not fit in the rest of the
+// line (an item longer than a line starts at column 1), the text, then `end`.
+// NextZone moves on to the next zone start that has a whole zone before the
+// right edge, else starts a new line.
 void PrintString(std::string_view text, PrintEnd end);
+// Blanks the whole screen (the key label line is drawn again while shown) and
+// puts the cursor at row 1, column 1; writes nothing to redirected output.
 void ClearScreen();
+// Shows the function-key label line on row H, or blanks that row.
 void ToggleKeyLabelLine();
+// At the end: the display's cursor at the current position, in its shape at
+// start.
 void RestoreCursor();
 
+// One character: a glyph at the cursor (after a pending wrap), 13 and 10 a
+// line end, 7, 9, 11, 12 and 28..31 their control meanings; on redirected
+// output one byte, a line end being 13 10.
 void WriteChar(std::uint8_t code);
+// The characters of `text` as by WriteChar, in one cell write when they fit.
 void WriteText(std::string_view text);
+// The same as WriteChar(13).
 void NewLine();
+// A new line when an item of `length` would not fit in the rest of the line.
 void MakeRoom(int length);
 
 // The line editor's access to the cursor and the cells (it shows every code
@@ -87,10 +104,16 @@ void TeletypeLineEnd();
 // Number text.  The text lives in one fixed buffer of the console layer and
 // stays valid until the next call.
 
+// A sign character ("-" or a blank) and the body: up to 7 significant digits
+// for a Single and 16 for a Double, fixed form while the value fits that
+// precision, else exponent form with "E" (Single) or "D" (Double):
+// 100 -> " 100", 0.05 -> " .05", 1E+07 as a Single -> " 1E+07", -0.5 -> "-.5".
 std::string_view FormatNumber(Single value);
 std::string_view FormatNumber(Double value);
+// A Long in full: -2147483648 -> "-2147483648".
 std::string_view FormatNumber(Long value);
 
+// The number text and one blank, printed as one item by PrintString's rule.
 void PrintSingle(Single value, PrintEnd end);
 void PrintDouble(Double value, PrintEnd end);
 void PrintLong(Long value, PrintEnd end);
