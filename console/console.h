@@ -85,7 +85,8 @@ void NewLine();
 void MakeRoom(int length);
 
 // The line editor's access to the cursor and the cells (it shows every code
-// as its glyph, with no control meaning).
+// as its glyph, with no control meaning).  MoveCursor and PutGlyph do not
+// update the display: the editor calls UpdateDisplay once a change is drawn.
 void MoveCursor(int row, int column);
 void PutGlyph(std::uint8_t code);  // at the cursor, wrapping and scrolling like WriteChar's rule 1
 void SoundBell();

@@ -321,18 +321,17 @@ void MakeRoom(int length) {
 }
 
 // The line editor draws on the display itself, whatever standard output is.
+// It moves and writes cell by cell and ends each change with one
+// UpdateDisplay, so these two leave the update to it: a redrawn line is then
+// one write, not one per character.
 
 void MoveCursor(int row, int column) {
   State.CursorRow = std::clamp(row, 1, State.Height - 1);
   State.CursorColumn = std::clamp(column, 1, State.Width + 1);
   if (InputCursorShown) PlaceDisplayCursor();
-  UpdateDisplay();
 }
 
-void PutGlyph(std::uint8_t code) {
-  ScreenGlyph(code);
-  UpdateDisplay();
-}
+void PutGlyph(std::uint8_t code) { ScreenGlyph(code); }
 
 void SoundBell() {
   Display().Bell();
