@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/terminal_description.h"
 #include "platform/terminal_keyboard.h"
@@ -90,6 +91,45 @@ void EndBySignal(int number) {
   raise(number);
 }
 
+// A fault of the program itself (an abort, a bad memory access, an illegal
+// instruction, an integer division trap).  The action that was in place
+// before, the default or a checking tool's own report, is put back once the
+// terminal is.  A fault the processor raised then simply happens again when
+// the handler returns, now with that action and with its own address; one
+// that was sent (kill, abort) is sent again.
+constexpr int FaultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+struct sigaction FaultActionsBefore[std::size(FaultSignals)] = {};
+
+void EndByFault(int number, siginfo_t* info, void*) {
+  EmergencyRestore();
+  for (std::size_t i = 0; i < std::size(FaultSignals); ++i) {
+    if (FaultSignals[i] == number) sigaction(number, &FaultActionsBefore[i], nullptr);
+  }
+  if (info == nullptr || info->si_code <= 0) raise(number);
+}
+
+// The fault handlers run on a stack of their own, so that a fault of a
+// stack that has run out can still restore the terminal.  A stack someone
+// else set up already is kept.
+alignas(16) char FaultStack[64 * 1024];
+
+void InstallFaultHandlers() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+    stack_t own{};
+    own.ss_sp = FaultStack;
+    own.ss_size = sizeof FaultStack;
+    sigaltstack(&own, nullptr);
+  }
+  for (std::size_t i = 0; i < std::size(FaultSignals); ++i) {
+    struct sigaction action {};
+    action.sa_sigaction = EndByFault;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    sigaction(FaultSignals[i], &action, &FaultActionsBefore[i]);
+  }
+}
+
 void Install(int number, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -116,6 +156,7 @@ void InstallSignalHandlers() {
   Install(SIGCONT, NoteSignal, SA_RESTART);
   Install(SIGWINCH, NoteSignal, SA_RESTART);
   Install(SIGPIPE, SIG_IGN, 0);
+  InstallFaultHandlers();
 }
 
 // Blocks the ending signals while the normal path restores the terminal, so
@@ -375,6 +416,21 @@ void RestoreAtExit() {
   if (TheSession) TheSession->Restore();
 }
 
+// A standard descriptor that the parent left closed is opened on /dev/null
+// before the platform opens anything, so that none of its own descriptors
+// (the terminal, the wake pipe) takes that number and is then read or
+// written as a standard stream.
+void OpenClosedStandardDescriptors() {
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != descriptor) {
+      dup2(opened, descriptor);
+      close(opened);
+    }
+  }
+}
+
 int OpenControllingTerminal() {
   const int descriptor = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (descriptor >= 0 && !isatty(descriptor)) {
@@ -388,6 +444,7 @@ int OpenControllingTerminal() {
 
 Platform OpenTerminalPlatform() {
   static Platform opened = [] {
+    OpenClosedStandardDescriptors();
     const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;
     const bool outputIsTerminal = isatty(STDOUT_FILENO) == 1;
     const char* term = std::getenv("TERM");
