@@ -1,6 +1,8 @@
 // The key decoder on any byte stream, with a timeout at any point: no crash,
-// no more keys than bytes (no key invented from nothing), and nothing left
-// pending once the timeout has settled it (every byte accounted for).
+// no more keys than bytes (no key invented from nothing), no character key
+// with code 0, a printable byte met with nothing pending is that character,
+// a timeout with nothing pending gives nothing, and nothing is left pending
+// once the timeout has settled it (every byte accounted for).
 #include <cstdint>
 
 #include "platform/key_decoder.h"
@@ -13,14 +15,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < size; ++i) {
     // A byte of 0xFF followed by another marks a pause longer than the timeout.
     if (data[i] == 0xFF && i + 1 < size) {
-      produced += static_cast<std::size_t>(decoder.Timeout(keys));
+      const bool pending = decoder.Pending();
+      const int settled = decoder.Timeout(keys);
+      if (!pending && settled != 0) __builtin_trap();
+      produced += static_cast<std::size_t>(settled);
       ++i;
     }
+    const bool fresh = !decoder.Pending();
     int count = decoder.Feed(data[i], keys);
     ++fed;
     if (count < 0 || count > KeyDecoder::MaxKeysPerCall) __builtin_trap();
-    for (int k = 0; k < count; ++k)
+    for (int k = 0; k < count; ++k) {
       if (keys[k].Kind != KeyKind::Character && keys[k].Kind != KeyKind::Extended) __builtin_trap();
+      if (keys[k].Kind == KeyKind::Character && keys[k].Code == 0) __builtin_trap();
+    }
+    if (fresh && data[i] >= 32 && data[i] < 127 && (count != 1 || keys[0] != Key::Character(data[i])))
+      __builtin_trap();
     produced += static_cast<std::size_t>(count);
     if (produced > fed) __builtin_trap();
   }

@@ -45,12 +45,20 @@ void CheckFloating(long double value, std::string_view text, std::size_t limit, 
   }
   if (read.End != static_cast<int>(text.size())) __builtin_trap();
   long double difference = std::fabs(static_cast<long double>(read.Value) - value);
-  // The read-back value is itself rounded to a Double: allow its half unit too.
-  long double allowance = HalfUnit(text) * 1.0000001L + std::fabs(value) * 0x1p-53L + 0x1p-1074L;
+  // The sixteen digits drop a remainder of up to about 0.5002 of their last
+  // unit instead of rounding it up, so the text itself may be that far off;
+  // the read-back value is rounded to a Double, which adds its half unit, and
+  // the scaling by a power of ten in Extended a few units of 2^-64.
+  long double allowance = HalfUnit(text) * 1.0005L + std::fabs(value) * (0x1p-53L + 0x1p-60L) + 0x1p-1074L;
   if (difference > allowance) __builtin_trap();
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InitNumerics();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 8) return 0;
@@ -64,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckFloating(s, FormatNumber(s), 13, 'E');
   std::string_view longText = FormatNumber(l);
   if (longText.size() > 11 || !AllowedCharacters(longText, '\0')) __builtin_trap();
-  if (ScanNumber(longText, 0).Value != l) __builtin_trap();
+  ScannedNumber readLong = ScanNumber(longText, 0);
+  if (!readLong.IsIntegerText || readLong.LongValue != l || readLong.Value != l) __builtin_trap();
   return 0;
 }
