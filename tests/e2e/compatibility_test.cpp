@@ -106,6 +106,10 @@ TEST(TerminalOddSize, RunsThroughEveryScreenToItsEnd) {
     options.Columns = size.Columns;
     HangupSession session(options);
     ASSERT_TRUE(session.WaitForTerminal(CursorShownBytes)) << size.Columns << "x" << size.Rows;
+    // At 80 columns the longest menu line is drawn as one run of text.
+    if (size.Columns == 0) {
+      EXPECT_NE(session.TerminalBytes().find(MenuRows[7]), std::string::npos);
+    }
     session.Send(EveryScreenKeys);
     EXPECT_TRUE(EndedNormally(session.WaitForExit(10000))) << size.Columns << "x" << size.Rows;
   }
