@@ -23,33 +23,6 @@ int MillisecondsLeft(Clock::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// In the child: a fresh signal state (with SIGHUP ignored when asked), no
-// core files, then the program with the same small environment the other
-// runs give it.  Descriptors 0 to 2 are as the caller left them.
-[[noreturn]] void ExecWith(const EnvironmentEntries& entries, bool ignoreHangup) {
-  for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTOU, SIGTTIN, SIGCHLD}) signal(s, SIG_DFL);
-  if (ignoreHangup) signal(SIGHUP, SIG_IGN);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  rlimit noCore{0, 0};
-  setrlimit(RLIMIT_CORE, &noCore);
-  close_range(3, ~0U, 0);
-  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=/tmp", "TERM=xterm-256color", "LANG=C.UTF-8"};
-  for (const std::string& entry : entries) {
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    std::erase_if(environment, [&](const std::string& e) { return e.starts_with(name); });
-    environment.push_back(entry);
-  }
-  std::vector<char*> envp;
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  char program[] = QUORB_PROGRAM;
-  char* argv[] = {program, nullptr};
-  execve(program, argv, envp.data());
-  _exit(127);
-}
-
 ResourceUse UseOf(const rusage& usage) {
   ResourceUse use;
   use.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -138,7 +111,7 @@ StreamRun RunWithStreams(std::string_view input, OutputPlace output, InputPlace 
       case OutputPlace::Closed: close(1); break;
     }
     dup2(open("/dev/null", O_WRONLY), 2);
-    ExecWith(environment, false);
+    ExecProgram(environment);
   }
   close(toChild[0]);
   close(fromChild[1]);
@@ -175,7 +148,7 @@ HangupSession::HangupSession(const Options& options) {
     dup2(slave, 0);
     dup2(options.OutputToPipe ? piped[1] : slave, 1);
     dup2(slave, 2);
-    ExecWith(options.Environment, options.IgnoreHangupSignal);
+    ExecProgram(options.Environment, options.IgnoreHangupSignal);
   }
   close(slave);
   if (options.OutputToPipe) {

@@ -46,28 +46,6 @@ std::vector<std::string> ProgramEnvironment(const EnvironmentEntries& entries) {
   return environment;
 }
 
-// In the child: the signal state of a fresh process (the test ignores
-// SIGPIPE, and an ignored signal stays ignored across exec), no core files,
-// only the standard descriptors, then the program.
-[[noreturn]] void ExecProgram(const EnvironmentEntries& entries) {
-  for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTOU, SIGTTIN, SIGCHLD})
-    signal(s, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  rlimit noCore{0, 0};
-  setrlimit(RLIMIT_CORE, &noCore);
-  close_range(3, ~0U, 0);
-  std::vector<std::string> environment = ProgramEnvironment(entries);
-  std::vector<char*> envp;
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  char program[] = QUORB_PROGRAM;
-  char* argv[] = {program, nullptr};
-  execve(program, argv, envp.data());
-  _exit(127);
-}
-
 // The stand-in shell: waits for the program and ends as it ended, so that
 // the test's wait sees the program's end and its CPU time.  Its own group
 // stays in the session, so the program's group is not orphaned and a stop
@@ -133,6 +111,31 @@ void AppendUtf8(std::string& text, std::uint32_t c) {
 }
 
 }  // namespace
+
+// In the child: the signal state of a fresh process (the test ignores
+// SIGPIPE, and an ignored signal stays ignored across exec), no core files,
+// only the standard descriptors, then the program.  SIGHUP stays ignored when
+// asked, as under nohup.
+void ExecProgram(const EnvironmentEntries& entries, bool ignoreHangup) {
+  for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTOU, SIGTTIN, SIGCHLD})
+    signal(s, SIG_DFL);
+  if (ignoreHangup) signal(SIGHUP, SIG_IGN);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  close_range(3, ~0U, 0);
+  std::vector<std::string> environment = ProgramEnvironment(entries);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char program[] = QUORB_PROGRAM;
+  char* argv[] = {program, nullptr};
+  execve(program, argv, envp.data());
+  _exit(127);
+}
+
 
 RedirectedRun RunRedirected(std::string_view input, const EnvironmentEntries& environment,
                             int timeoutMilliseconds) {

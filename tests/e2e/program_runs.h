@@ -25,6 +25,10 @@ struct ProcessEnd {
 // HOME, TERM, LANG), replacing an entry of the same name.
 using EnvironmentEntries = std::vector<std::string>;
 
+// In a freshly forked child: the signal state of a new process, no core files,
+// descriptors above 2 closed, the environment above, then the program.
+[[noreturn]] void ExecProgram(const EnvironmentEntries& entries, bool ignoreHangup = false);
+
 struct RedirectedRun {
   std::string Output;  // every byte the program wrote to standard output
   ProcessEnd End;
