@@ -50,7 +50,7 @@ std::string_view MessageText(ErrorNumber number);
 
 // Where a failing operation was entered from: the offset of that place in the
 // program's code, split into two 16-bit halves (printed as XXXX:XXXX).  It is
-// the same in every run of one build; `addr2line -e quorbinette 0xSSSSOOOO`
+// the same in every run of one build; `addr2line -i -e quorbinette 0xSSSSOOOO`
 // names the source line.
 struct FaultLocation {
   std::uint16_t Segment = 0;
@@ -122,11 +122,20 @@ class Extended {
 // are is a fault; so is a NaN result.  The checks are inlined into the caller
 // so that a fault's location is the caller's own code.
 namespace numeric_detail {
+// The address of this point of the caller's code (x86-64 RIP-relative LEA).
+// A fault of an operator reports it: the return address of the function that
+// the operator is inlined into would name that function's caller instead.
+[[gnu::always_inline]] inline const void* CodeAddressHere() {
+  const void* here;
+  asm volatile("lea 0(%%rip), %0" : "=r"(here));
+  return here;
+}
+
 [[gnu::always_inline]] inline Extended Checked(long double left, long double right, long double result,
                                                char operation) {
   if (__builtin_isfinite(result)) [[likely]] return Extended::FromRaw(result);
   if (__builtin_isnan(result) || (__builtin_isfinite(left) && __builtin_isfinite(right)))
-    ArithmeticFault(left, right, operation, __builtin_return_address(0));
+    ArithmeticFault(left, right, operation, CodeAddressHere());
   return Extended::FromRaw(result);  // an infinity operand passes through
 }
 }  // namespace numeric_detail

@@ -98,19 +98,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.Name); });
 
 // The location in the report names the place in the program's own code that
-// entered the failing operation, so the tools of the build can find it.
+// entered the failing operation or made the failing step, so the tools of the
+// build can find it: a store, an operator inlined into a screen, and PowerOf.
 TEST(FaultLocationOfAReport, LeadsToTheScreenThatFaulted) {
-  RedirectedRun run = RunRedirected("2\n2E38\n");
-  std::smatch found;
+  struct {
+    std::string Input;
+    std::string Source;
+  } const cases[] = {
+      {"2\n2E38\n", "screens/temperature.cpp"},
+      {"4\n5\n3\n0\n", "screens/calculator.cpp"},
+      {"5\n0\n-1\n", "screens/power.cpp"},
+      {"8\n3\n5\n", "screens/triangle.cpp"},
+  };
   static const std::regex location("at address ([0-9A-F]{4}):([0-9A-F]{4})");
-  ASSERT_TRUE(std::regex_search(run.Output, found, location)) << run.Output;
-  std::string command = "addr2line -e " QUORB_PROGRAM " 0x" + found[1].str() + found[2].str();
-  FILE* tool = popen(command.c_str(), "r");
-  ASSERT_NE(tool, nullptr);
-  char line[512] = {};
-  std::string answer = fgets(line, sizeof line, tool) != nullptr ? line : "";
-  pclose(tool);
-  EXPECT_NE(answer.find("screens/temperature.cpp"), std::string::npos) << answer;
+  for (const auto& c : cases) {
+    RedirectedRun run = RunRedirected(c.Input);
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(run.Output, found, location)) << run.Output;
+    // -i: the inlined steps too, innermost first, down to the screen's line.
+    std::string command = "addr2line -i -e " QUORB_PROGRAM " 0x" + found[1].str() + found[2].str();
+    FILE* tool = popen(command.c_str(), "r");
+    ASSERT_NE(tool, nullptr);
+    std::string answer;
+    char line[512] = {};
+    while (fgets(line, sizeof line, tool) != nullptr) answer += line;
+    pclose(tool);
+    EXPECT_NE(answer.find(c.Source), std::string::npos) << testing::PrintToString(c.Input) << ":\n" << answer;
+  }
 }
 
 }  // namespace
