@@ -259,17 +259,29 @@ TEST(FactorScreen, NumbersBelowOneAskAgain) {
                             "1\r\n\r\nThese are the only factors of 1 plus itself\r\n" + std::string(AskAnotherLine) + "n\r\n");
 }
 
+const std::string Menu =
+    "                        Quorbinette V1.02\r\n\r\n<1> Fahrenheit to Celsius\r\n<2> Celcius to Fahrenheit\r\n"
+    "<3> Find Factors of a number\r\n<4> Multiply, subtract, add, and divide numbers\r\n"
+    "<5> Find a power of a number\r\n<6> Find the area and circumference of a circle using the diameter\r\n"
+    "<7> Find the hypotenuse of a Triangle using Pythagoras' Theorem\r\n"
+    "<8> Find a side of a Triangle using Pythagoras' Theorem\r\n<0> Quit\r\n";
+constexpr std::string_view Farewell = "Thanks for using Quorbinette, hope it helped you.\r\n";
+
 TEST(MainMenu, DrawsTheMenuAndQuitsOnZero) {
   ScreenRun run = RunScreen([](ProgramVariables& v) { MainMenu(v); }, "abc\n9\n0\n");
-  const std::string menu =
-      "                        Quorbinette V1.02\r\n\r\n<1> Fahrenheit to Celsius\r\n<2> Celcius to Fahrenheit\r\n"
-      "<3> Find Factors of a number\r\n<4> Multiply, subtract, add, and divide numbers\r\n"
-      "<5> Find a power of a number\r\n<6> Find the area and circumference of a circle using the diameter\r\n"
-      "<7> Find the hypotenuse of a Triangle using Pythagoras' Theorem\r\n"
-      "<8> Find a side of a Triangle using Pythagoras' Theorem\r\n<0> Quit\r\n";
   EXPECT_TRUE(run.Ended);
-  EXPECT_EQ(run.Output, menu + "? abc\r\n\r\nRedo from start\r\n? 9\r\n" + menu +
-                            "? 0\r\nThanks for using Quorbinette, hope it helped you.\r\n");
+  EXPECT_EQ(run.Output, Menu + "? abc\r\n\r\nRedo from start\r\n? 9\r\n" + Menu + "? 0\r\n" + std::string(Farewell));
+}
+
+// The choice is compared by value: 2.5 is no choice, 7.0 is choice 7, and an
+// empty line is 0.  After the screen the menu is drawn again.
+TEST(MainMenu, DispatchesByValue) {
+  ScreenRun run = RunScreen([](ProgramVariables& v) { MainMenu(v); }, "2.5\n7.0\n3\n4\nno\n\n");
+  EXPECT_TRUE(run.Ended);
+  EXPECT_EQ(run.Output, Menu + "? 2.5\r\n" + Menu +
+                            "? 7.0\r\nOne side of a Triangle? 3\r\nAnother side of a Triangle? 4\r\nHypotenuse is 5 \r\n"
+                            "Another calculation (type 'yes' to continue)? no\r\n" +
+                            Menu + "? \r\n" + std::string(Farewell));
 }
 
 }  // namespace
