@@ -353,22 +353,20 @@ void HideInputCursor() {
 
 void UpdateDisplay() { Display().Flush(); }
 
+// Redirected, the report is ordinary stream output; only the screen has a
+// teletype behaviour of its own.
 void TeletypeText(std::string_view text) {
-  if (State.Redirected) {
-    StreamWriter stream;
-    for (char c : text) stream.Put(static_cast<std::uint8_t>(c));
-  } else {
+  if (State.Redirected)
+    PutText(text);
+  else
     for (char c : text) TeletypeScreenGlyph(static_cast<std::uint8_t>(c));
-  }
   EndOutput();
 }
 
 void TeletypeLineEnd() {
-  if (State.Redirected) {
-    StreamWriter stream;
-    stream.Put(CarriageReturn);
-  } else {
+  if (State.Redirected)
+    PutLineEnd();
+  else
     TeletypeScreenLineEnd();
-  }
   EndOutput();
 }
