@@ -21,8 +21,9 @@ bool Divides(Long divisor, Long number) { return CompareLong(LongRemainder(numbe
 // d * d <= N, exact in Extended.
 bool WithinSquareRoot(Long d, Long number) { return CompareReal(Extended(d) * d, number) != Greater; }
 
-// A factor printed as the listing always printed it, as a Single, while a
-// Single holds all its digits; larger ones in the Long form.
+// A factor is printed as the Single trial divisor while the Single text shows
+// all its digits (the two texts are then the same); a larger one, whose Single
+// text would be rounded to seven digits, in the Long form.
 void PrintFactor(ProgramVariables& v, Long factor) {
   if (CompareLong(factor, LargestSevenDigitNumber) == Greater) {
     PrintLong(factor, LineEnd);
