@@ -247,14 +247,38 @@ class NullDisplay final : public TextDisplay {
   void Flush() override {}
 };
 
+// Standard input when it is not the terminal.  An interrupt signal that comes
+// while it is read is the break code, as Ctrl-C typed into the stream would
+// be, so that a line input waiting on a pipe that never ends can still be
+// broken off.  Bytes read before the signal come first.
 class StandardInputStream final : public ByteInput {
  public:
+  explicit StandardInputStream(KeyboardEvents& events) : Events(events) {}
+
   int ReadByte() override {
-    if (Next == Count && !Refill()) return EndOfStream;
+    if (Next == Count) {
+      if (InterruptArrived()) return BreakCode;
+      if (!Refill()) return EndOfStream;
+    }
     return Buffer[Next++];
   }
 
  private:
+  static constexpr int BreakCode = 3;  // Ctrl-C
+
+  // Waits in poll() until standard input or the signal wake-up has something;
+  // true when that was an interrupt.
+  bool InterruptArrived() {
+    for (;;) {
+      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {Events.WakeDescriptor(), POLLIN, 0}};
+      const int ready = poll(fds, 2, -1);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) return false;  // the read below finds out what is wrong
+      if ((fds[1].revents & POLLIN) != 0 && Events.Service() > 0) return true;
+      if (fds[0].revents != 0) return false;
+    }
+  }
+
   bool Refill() {
     for (;;) {
       const ssize_t got = read(STDIN_FILENO, Buffer, sizeof Buffer);
@@ -274,6 +298,7 @@ class StandardInputStream final : public ByteInput {
     }
   }
 
+  KeyboardEvents& Events;
   std::uint8_t Buffer[4096] = {};
   std::size_t Next = 0, Count = 0;
 };
@@ -304,7 +329,7 @@ class TerminalProcess final : public Process {
 class Session final : public KeyboardEvents {
  public:
   Session(int keyDescriptor, int displayDescriptor, TerminalKind kind, bool settingsSaved)
-      : Sink(displayDescriptor), Keys(keyDescriptor, this), ThisProcess(*this), KeyDescriptor(keyDescriptor),
+      : Sink(displayDescriptor), Keys(keyDescriptor, this), StandardInput(*this), ThisProcess(*this), KeyDescriptor(keyDescriptor),
         SettingsSaved(settingsSaved) {
     if (displayDescriptor >= 0) {
       int width = 80, height = 25;

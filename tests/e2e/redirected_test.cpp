@@ -1,9 +1,15 @@
 // The built program with standard input and output redirected, and no
 // terminal at all: its whole output, byte for byte, and how it ends.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <regex>
+#include <thread>
 
 #include "tests/e2e/program_runs.h"
 
@@ -125,6 +131,70 @@ TEST(FaultLocationOfAReport, LeadsToTheScreenThatFaulted) {
     pclose(tool);
     EXPECT_NE(answer.find(c.Source), std::string::npos) << testing::PrintToString(c.Input) << ":\n" << answer;
   }
+}
+
+
+// Reads what `from` has until it ends or `timeoutMilliseconds` pass.
+std::string ReadUntilEnd(int from, int timeoutMilliseconds) {
+  std::string text;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready = {from, POLLIN, 0};
+    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) return text;
+    char bytes[4096];
+    const ssize_t got = read(from, bytes, sizeof bytes);
+    if (got <= 0) return text;
+    text.append(bytes, static_cast<std::size_t>(got));
+  }
+}
+
+// An interrupt signal stands for Ctrl-Break also when the line being read
+// comes from a pipe that never ends: the typed digits, "*Break*", status 0.
+TEST(InterruptSignal, BreaksALineReadFromAPipeThatStaysOpen) {
+  int input[2], output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  const pid_t program = fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    setsid();  // no controlling terminal
+    dup2(input[0], STDIN_FILENO);
+    dup2(output[1], STDOUT_FILENO);
+    for (int descriptor : {input[0], input[1], output[0], output[1]}) close(descriptor);
+    execl(QUORB_PROGRAM, QUORB_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(input[0]);
+  close(output[1]);
+  // The menu's prompt shows once the signal handlers are in place.
+  std::string shown;
+  const std::string menu = MenuOutput();
+  while (shown.size() < menu.size()) {
+    std::string more = ReadUntilEnd(output[0], 100);
+    if (more.empty()) break;
+    shown += more;
+  }
+  ASSERT_EQ(shown, menu);
+  ASSERT_EQ(write(input[1], "12", 2), 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(program, SIGINT);
+  shown += ReadUntilEnd(output[0], 3000);
+  int status = 0;
+  bool ended = false;
+  for (int tries = 0; !ended && tries < 200; ++tries) {
+    ended = waitpid(program, &status, WNOHANG) == program;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!ended) {
+    kill(program, SIGKILL);
+    waitpid(program, &status, 0);
+  }
+  close(input[1]);
+  close(output[0]);
+  ASSERT_TRUE(ended) << "still reading after the signal; output:\n" << testing::PrintToString(shown);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(shown, menu + "12*Break*");
 }
 
 }  // namespace
