@@ -4,19 +4,11 @@
 
 #include "console/console.h"
 #include "console/line_editor.h"
+#include "console/line_text.h"
 
 namespace {
 
 constexpr std::string_view RedoMessage = "Redo from start";
-
-int CharAt(std::string_view line, int i) {
-  return i < static_cast<int>(line.size()) ? static_cast<std::uint8_t>(line[static_cast<std::size_t>(i)]) : -1;
-}
-
-int SkipBlanks(std::string_view line, int i) {
-  while (CharAt(line, i) == ' ') ++i;
-  return i;
-}
 
 FieldValue ParseStringField(std::string_view line, int position) {
   FieldValue field;

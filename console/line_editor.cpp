@@ -273,7 +273,6 @@ int WordRightOf(const LineEditor& e) {
 
 bool TurnsInsertModeOff(Action action) {
   switch (action) {
-    case Action::Enter:
     case Action::Erase:
     case Action::EraseToEnd:
     case Action::Home:
@@ -282,8 +281,7 @@ bool TurnsInsertModeOff(Action action) {
     case Action::Right:
     case Action::WordLeft:
     case Action::WordRight:
-    case Action::ModeOff:
-    case Action::Break: return true;
+    case Action::ModeOff: return true;
     default: return false;
   }
 }

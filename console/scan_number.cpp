@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "console/line_text.h"
 
 namespace {
 
@@ -37,15 +38,6 @@ constexpr Extended TooLargeForDouble = Extended::FromRaw(0x1.fffffffffffff8p1023
 constexpr std::int64_t WholeCap = std::int64_t{1} << 32;
 
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-
-int CharAt(std::string_view line, int i) {
-  return i < static_cast<int>(line.size()) ? static_cast<std::uint8_t>(line[static_cast<std::size_t>(i)]) : -1;
-}
-
-int SkipBlanks(std::string_view line, int i) {
-  while (CharAt(line, i) == ' ') ++i;
-  return i;
-}
 
 // The digits of a decimal number as they were read.
 struct DecimalText {
