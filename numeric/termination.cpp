@@ -53,10 +53,6 @@ int PendingError = 0;
 
 bool ClaimHeld = false;
 
-// The platform the program was started on, for an end that comes before the
-// console has started.
-const Platform* StartedOn = nullptr;
-
 // Four uppercase hexadecimal digits with leading zeros.
 void FormatHex4(std::uint16_t value, char* digits) {
   static constexpr char Hex[] = "0123456789ABCDEF";
@@ -90,10 +86,10 @@ void ExitPause(const Platform& machine) {
 }
 
 [[noreturn]] void ExitProgram() {
-  if (!Console().Used && StartedOn == nullptr) ExitWithoutConsole(MessageText(PendingError));
-  const Platform& machine = Console().Used ? ConsolePlatform() : *StartedOn;
+  if (!Console().Used) ExitWithoutConsole(MessageText(PendingError));
+  const Platform& machine = ConsolePlatform();
   if (PendingError != 0 && machine.InputIsConsole && machine.OutputIsConsole) ExitPause(machine);
-  if (Console().Used) RestoreCursor();
+  RestoreCursor();
   // The in-memory process of the tests ends by an exception; the next run in
   // the same process must start with no error pending.
   PendingError = 0;
@@ -164,7 +160,6 @@ void BreakProgram() {
 void EndProgram() { ExitProgram(); }
 
 void StartProgram(const Platform& platform) {
-  StartedOn = &platform;
   InitNumerics();
   EchoNo87(platform);
   // The redirection flags come with the platform; the console layer keeps
