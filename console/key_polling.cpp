@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "console/line_editor.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ bool KeyText(Key key, String& text) {
 // Redirected input: the next byte, never nothing; the end of it is the
 // normal end of the program.
 String NextInputByte(const Platform& machine) {
+  ForgetLineEnd();
   int byte = machine.StandardInput->ReadByte();
   if (byte == EndOfStream) EndProgram();
   return OneCharacter(static_cast<std::uint8_t>(byte));

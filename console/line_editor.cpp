@@ -369,3 +369,5 @@ String ReadInputLine(const void* endOfInputAt) {
 }
 
 [[gnu::noinline]] String ReadInputLine() { return ReadInputLine(__builtin_return_address(0)); }
+
+void ForgetLineEnd() { ReturnEndedLineOf = nullptr; }

@@ -272,6 +272,24 @@ TEST(InputStatementRedirected, EndOfInputEndsTheProgramAfterTheReport) {
   EXPECT_TRUE(ReadTwo("5\r\n7").Ended);
 }
 
+// A byte taken by the key wait stands between a carriage return and a line
+// feed: the line feed no longer belongs to that line end and ends a line.
+TEST(InputStatementRedirected, LineFeedAfterAPolledByteEndsALine) {
+  MemoryPlatform machine;
+  machine.InputIsConsole = false;
+  machine.OutputIsConsole = false;
+  machine.Input.Bytes = "5\rx\n7\r";
+  StartConsole(machine.Get());
+  Double first = -1, second = -1, third = -1;
+  InputStatement("A", {first});
+  WaitForKey();
+  InputStatement("B", {second});
+  InputStatement("C", {third});
+  EXPECT_EQ(first, 5);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(third, 7);
+}
+
 TEST(InputStatementRedirected, ConsoleOutputShowsTheTypedLine) {
   MemoryPlatform machine;
   machine.InputIsConsole = false;
