@@ -68,10 +68,11 @@ bool KeyText(Key key, String& text) {
 }
 
 // Redirected input: the next byte, never nothing; the end of it is the
-// normal end of the program.
+// normal end of the program.  An interrupt is Ctrl-Break, which a poll drops.
 String NextInputByte(const Platform& machine) {
   ForgetLineEnd();
   int byte = machine.StandardInput->ReadByte();
+  while (byte == StreamInterrupted) byte = machine.StandardInput->ReadByte();
   if (byte == EndOfStream) EndProgram();
   return OneCharacter(static_cast<std::uint8_t>(byte));
 }

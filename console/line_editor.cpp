@@ -131,6 +131,7 @@ Key StreamKey() {
   for (;;) {
     int byte = input->ReadByte();
     if (byte == EndOfStream) return Key::LostKey();
+    if (byte == StreamInterrupted) return Key::BreakKey();
     bool afterReturn = ReturnEndedLineOf == input;
     ReturnEndedLineOf = byte == 13 ? input : nullptr;
     if (byte != 10) return Key::Character(static_cast<std::uint8_t>(byte));

@@ -83,11 +83,14 @@ class Keyboard {
 // Standard streams, used when they are not the console.
 
 inline constexpr int EndOfStream = -1;
+// An interrupt signal (Ctrl-Break) came while the stream was waited on.
+inline constexpr int StreamInterrupted = -2;
 
 class ByteInput {
  public:
   virtual ~ByteInput() = default;
-  // The next byte (0..255), or EndOfStream.  Blocks until one is there.
+  // The next byte (0..255), EndOfStream, or StreamInterrupted.  Blocks until
+  // one is there.
   virtual int ReadByte() = 0;
 };
 

@@ -248,24 +248,22 @@ class NullDisplay final : public TextDisplay {
 };
 
 // Standard input when it is not the terminal.  An interrupt signal that comes
-// while it is read is the break code, as Ctrl-C typed into the stream would
-// be, so that a line input waiting on a pipe that never ends can still be
-// broken off.  Bytes read before the signal come first.
+// while it is waited on is reported as StreamInterrupted, the Ctrl-Break of
+// redirected input, so that a line input waiting on a pipe that never ends
+// can still be broken off.  Bytes read before the signal come first.
 class StandardInputStream final : public ByteInput {
  public:
   explicit StandardInputStream(KeyboardEvents& events) : Events(events) {}
 
   int ReadByte() override {
     if (Next == Count) {
-      if (InterruptArrived()) return BreakCode;
+      if (InterruptArrived()) return StreamInterrupted;
       if (!Refill()) return EndOfStream;
     }
     return Buffer[Next++];
   }
 
  private:
-  static constexpr int BreakCode = 3;  // Ctrl-C
-
   // Waits in poll() until standard input or the signal wake-up has something;
   // true when that was an interrupt.
   bool InterruptArrived() {

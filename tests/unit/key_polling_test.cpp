@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -144,6 +145,33 @@ TEST(DiscardTypedKeys, LeavesRedirectedInputAlone) {
   StartConsole(machine.Get());
   DiscardTypedKeys();
   EXPECT_EQ(machine.Input.Next, 0u);
+}
+
+// Redirected input that an interrupt signal (Ctrl-Break) breaks into.
+class InterruptedInput final : public ByteInput {
+ public:
+  explicit InterruptedInput(std::vector<int> reads) : Reads(std::move(reads)) {}
+  int ReadByte() override { return Next < Reads.size() ? Reads[Next++] : EndOfStream; }
+
+ private:
+  std::vector<int> Reads;
+  std::size_t Next = 0;
+};
+
+// A poll drops Ctrl-Break and reads on; the line editor breaks off the line.
+TEST(RedirectedInterrupt, PollDropsItAndLineInputBreaks) {
+  MemoryPlatform machine;
+  machine.InputIsConsole = false;
+  machine.OutputIsConsole = false;
+  InterruptedInput input({StreamInterrupted, 'x', '1', '2', StreamInterrupted, '\r'});
+  Platform platform = machine.Get();
+  platform.StandardInput = &input;
+  StartConsole(platform);
+  EXPECT_EQ(std::string(PollKey().View()), "x");
+  Single target = 7;
+  EXPECT_THROW(InputStatement("", {target}), ProcessEnded);
+  EXPECT_EQ(machine.Output.Bytes, "? 12*Break*");
+  EXPECT_EQ(target, 7);
 }
 
 }  // namespace
