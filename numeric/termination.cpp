@@ -17,7 +17,7 @@
 #include "shell/shell.h"
 
 // The first byte of the program's image; fault locations are offsets from it.
-extern "C" const char __executable_start;
+extern "C" const char __executable_start;  // NOLINT(bugprone-reserved-identifier): the linker defines it
 
 namespace {
 

@@ -8,18 +8,18 @@ MemoryDisplay::MemoryDisplay(int width, int height, int startRow, int startColum
       Cells(static_cast<std::size_t>(width * height), ' ') {}
 
 void MemoryDisplay::PutCells(int row, int column, const std::uint8_t* codes, int count) {
-  std::copy(codes, codes + count, Cells.begin() + (row - 1) * W + (column - 1));
+  std::copy(codes, codes + count, Cells.begin() + Offset(row, column));
 }
 
 void MemoryDisplay::ScrollUp(int top, int bottom) {
-  auto first = Cells.begin() + (top - 1) * W;
-  auto last = Cells.begin() + bottom * W;
+  auto first = Cells.begin() + Offset(top, 1);
+  auto last = Cells.begin() + Offset(bottom + 1, 1);
   std::copy(first + W, last, first);
   std::fill(last - W, last, ' ');
 }
 
 void MemoryDisplay::ClearRows(int top, int bottom) {
-  std::fill(Cells.begin() + (top - 1) * W, Cells.begin() + bottom * W, ' ');
+  std::fill(Cells.begin() + Offset(top, 1), Cells.begin() + Offset(bottom + 1, 1), ' ');
 }
 
 void MemoryDisplay::PlaceCursor(int row, int column) {
@@ -40,10 +40,12 @@ void MemoryDisplay::RestoreCursor() {
   CursorRestored = true;
 }
 
-std::uint8_t MemoryDisplay::Cell(int row, int column) const { return Cells[(row - 1) * W + (column - 1)]; }
+std::uint8_t MemoryDisplay::Cell(int row, int column) const {
+  return Cells[static_cast<std::size_t>(Offset(row, column))];
+}
 
 std::string MemoryDisplay::RowText(int row) const {
-  std::string text(Cells.begin() + (row - 1) * W, Cells.begin() + row * W);
+  std::string text(Cells.begin() + Offset(row, 1), Cells.begin() + Offset(row + 1, 1));
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }

@@ -42,6 +42,8 @@ class MemoryDisplay final : public TextDisplay {
   int Flushes = 0;
 
  private:
+  std::ptrdiff_t Offset(int row, int column) const { return std::ptrdiff_t{row - 1} * W + (column - 1); }
+
   int W, H, Row0, Column0;
   std::vector<std::uint8_t> Cells;
 };

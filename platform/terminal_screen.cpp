@@ -103,7 +103,7 @@ std::string_view EmergencyResetSequence(TerminalKind kind) {
 
 TerminalScreen::TerminalScreen(int width, int height, TerminalKind kind, ByteSink& sink)
     : W(std::max(width, 1)), H(std::max(height, 1)), Kind(kind), Sink(sink) {
-  const auto cells = static_cast<std::size_t>(W * H);
+  const auto cells = static_cast<std::size_t>(W) * static_cast<std::size_t>(H);
   Wanted.assign(cells, Blank);
   Shown.assign(cells, Blank);
   Trial.assign(cells, Blank);
@@ -265,8 +265,9 @@ void TerminalScreen::DrawScrolls(std::vector<std::uint8_t>& shown, CursorPlace& 
     out += "\x1b[r";
     auto first = shown.begin() + static_cast<std::ptrdiff_t>(Index(scroll.Top, 1));
     auto last = shown.begin() + static_cast<std::ptrdiff_t>(Index(scroll.Bottom, 1)) + W;
-    std::copy(first + count * W, last, first);
-    std::fill(last - count * W, last, Blank);
+    const std::ptrdiff_t moved = std::ptrdiff_t{count} * W;
+    std::copy(first + moved, last, first);
+    std::fill(last - moved, last, Blank);
     cursor.Known = false;
   }
 }

@@ -73,7 +73,9 @@ class TerminalScreen : public TextDisplay {
   };
   static constexpr int MaxScrolls = 8;
 
-  std::size_t Index(int row, int column) const { return static_cast<std::size_t>((row - 1) * W + (column - 1)); }
+  std::size_t Index(int row, int column) const {
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(W) + static_cast<std::size_t>(column - 1);
+  }
 
   void DrawScrolls(std::vector<std::uint8_t>& shown, CursorPlace& cursor, std::string& out) const;
   void DrawDifference(std::vector<std::uint8_t>& shown, CursorPlace& cursor, std::string& out) const;
