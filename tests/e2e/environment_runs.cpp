@@ -31,15 +31,6 @@ ResourceUse UseOf(const rusage& usage) {
   return use;
 }
 
-ProcessEnd EndOf(int status) {
-  ProcessEnd end;
-  end.Ended = true;
-  end.Exited = WIFEXITED(status);
-  if (end.Exited) end.ExitStatus = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) end.Signal = WTERMSIG(status);
-  return end;
-}
-
 // Waits for the child until the deadline (then kills it), with its resources.
 ProcessEnd WaitWithUse(pid_t child, Clock::time_point deadline, ResourceUse& use) {
   for (;;) {
@@ -48,7 +39,7 @@ ProcessEnd WaitWithUse(pid_t child, Clock::time_point deadline, ResourceUse& use
     const pid_t done = wait4(child, &status, WNOHANG, &usage);
     if (done == child) {
       use = UseOf(usage);
-      return EndOf(status);
+      return EndFromStatus(status);
     }
     if (done < 0 && errno != EINTR) return {};
     if (MillisecondsLeft(deadline) == 0) break;
@@ -214,7 +205,7 @@ ProcessEnd HangupSession::WaitForExit(int timeoutMilliseconds) {
     int status = 0;
     rusage usage{};
     if (wait4(Program, &status, WNOHANG, &usage) == Program) {
-      End = EndOf(status);
+      End = EndFromStatus(status);
       Used = UseOf(usage);
       while (Pump(0)) {
       }

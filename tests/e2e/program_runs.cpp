@@ -17,6 +17,15 @@
 #include <regex>
 #include <stdexcept>
 
+ProcessEnd EndFromStatus(int status) {
+  ProcessEnd end;
+  end.Ended = true;
+  end.Exited = WIFEXITED(status);
+  if (end.Exited) end.ExitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) end.Signal = WTERMSIG(status);
+  return end;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -66,15 +75,6 @@ std::vector<std::string> ProgramEnvironment(const EnvironmentEntries& entries) {
   sigprocmask(SIG_SETMASK, &only, nullptr);
   kill(getpid(), ending);
   _exit(128 + ending);
-}
-
-ProcessEnd EndFromStatus(int status) {
-  ProcessEnd end;
-  end.Ended = true;
-  end.Exited = WIFEXITED(status);
-  if (end.Exited) end.ExitStatus = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) end.Signal = WTERMSIG(status);
-  return end;
 }
 
 // Waits for the child until the deadline, then kills it.

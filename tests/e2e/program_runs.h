@@ -21,6 +21,9 @@ struct ProcessEnd {
   int Signal = 0;  // the signal that ended it, when not Exited
 };
 
+// How a process ended, from the status that wait() reported.
+ProcessEnd EndFromStatus(int status);
+
 // "NAME=value" entries added to the program's small fixed environment (PATH,
 // HOME, TERM, LANG), replacing an entry of the same name.
 using EnvironmentEntries = std::vector<std::string>;
