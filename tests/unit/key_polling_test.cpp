@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "platform/memory_platform.h"
+#include "tests/unit/process_end.h"
 
 namespace {
 
@@ -56,16 +57,6 @@ INSTANTIATE_TEST_SUITE_P(
         PollCase{"CodesNotInTheTableDropped", {Ext(1), Ext(14), Ext(28), Ext(76), Ext(141), Ext(152), Char('z')},
                  {"z", ""}}),
     [](const auto& p) { return std::string(p.param.Name); });
-
-int StatusOfEnd(void (*body)()) {
-  try {
-    body();
-  } catch (const ProcessEnded& ended) {
-    return ended.Status;
-  }
-  ADD_FAILURE() << "the program did not end";
-  return -1;
-}
 
 TEST(PollKey, ALostKeyboardEndsTheProgramNormally) {
   MemoryPlatform machine;

@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "numeric/numeric.h"
 #include "platform/memory_platform.h"
+#include "tests/unit/process_end.h"
 
 extern "C" const char __executable_start;
 
@@ -18,17 +19,6 @@ namespace {
 // A code address at `offset` from the start of the program's image.
 const void* AtOffset(std::uintptr_t offset) {
   return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&__executable_start) + offset);
-}
-
-// Runs `body` to the end of the process and returns the exit status.
-int StatusOfEnd(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const ProcessEnded& ended) {
-    return ended.Status;
-  }
-  ADD_FAILURE() << "the program did not end";
-  return -1;
 }
 
 TEST(FaultLocation, SplitsTheOffsetIntoTwoHalves) {
