@@ -245,6 +245,7 @@ struct TerminalCallbacks {
     auto* session = static_cast<TerminalSession*>(user);
     if (property == VTERM_PROP_CURSORVISIBLE) session->Visible = value->boolean != 0;
     if (property == VTERM_PROP_CURSORSHAPE) session->Shape = value->number;
+    if (property == VTERM_PROP_CURSORBLINK) session->Blink = value->boolean != 0;
     return 1;
   }
 
@@ -272,7 +273,12 @@ TerminalSession::TerminalSession(const Options& options) : Rows(options.Rows), C
   Cells = vterm_obtain_screen(Terminal);
   vterm_screen_set_callbacks(Cells, &TerminalCallbacks::Screen, this);
   vterm_screen_reset(Cells, 1);
+  if (options.CursorStyle >= 0) {
+    const std::string style = "\x1b[" + std::to_string(options.CursorStyle) + " q";
+    vterm_input_write(Terminal, style.data(), style.size());
+  }
   StartShape = Shape;
+  StartBlink = Blink;
 
   int pidPipe[2];
   if (pipe(pidPipe) != 0) throw std::runtime_error("pipe");

@@ -68,6 +68,9 @@ class TerminalSession {
     int Columns = 80;
     EnvironmentEntries Environment;
     bool InputFromNull = false;  // standard input redirected from /dev/null
+    // The terminal's cursor style before the program starts (a DECSCUSR
+    // value, which the emulator reports when asked); -1: its default.
+    int CursorStyle = -1;
   };
 
   TerminalSession();
@@ -95,6 +98,8 @@ class TerminalSession {
   // The cursor shape as the emulator tracks it (1 block, 2 underline, 3 bar).
   int CursorShape() const { return Shape; }
   int InitialCursorShape() const { return StartShape; }
+  bool CursorBlinks() const { return Blink; }
+  bool InitialCursorBlinks() const { return StartBlink; }
   // The parameter of the last cursor style request (DECSCUSR, CSI Ps SP q)
   // the program sent: 0 for the terminal's default, -1 when it sent none.
   int LastCursorStyle() const;
@@ -142,6 +147,8 @@ class TerminalSession {
   bool Visible = true;
   int Shape = 1;
   int StartShape = 1;
+  bool Blink = true;
+  bool StartBlink = true;
   std::string Raw;
   std::string StartSettings;
   int StartFlags = 0;

@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int PromptRow = 12;
+constexpr int FoundCursorStyle = 6;
 
 struct WayOut {
   const char* Name;
@@ -29,6 +30,14 @@ void PrintTo(const WayOut& way, std::ostream* out) { *out << way.Name; }
 
 void AnswerThePause(TerminalSession& session) {
   ASSERT_TRUE(session.AnswerExitPause().Ended) << session.Screen();
+}
+
+// A key typed after the terminal's answers to the start-up queries is shown
+// only once they have been read: the signal then finds them dealt with.
+void SignalAfterAKey(TerminalSession& session, int signal) {
+  session.Send("7");
+  ASSERT_TRUE(session.WaitForRow(PromptRow, "? 7")) << session.Screen();
+  session.Signal(signal);
 }
 
 const WayOut WaysOut[] = {
@@ -49,9 +58,9 @@ const WayOut WaysOut[] = {
      0},
     // Standard input from /dev/null: the menu's input statement meets its end.
     {"EndOfRedirectedInput", true, [](TerminalSession&) {}, 0},
-    {"SIGTERM", false, [](TerminalSession& s) { s.Signal(SIGTERM); }, SIGTERM},
-    {"SIGHUP", false, [](TerminalSession& s) { s.Signal(SIGHUP); }, SIGHUP},
-    {"SIGQUIT", false, [](TerminalSession& s) { s.Signal(SIGQUIT); }, SIGQUIT},
+    {"SIGTERM", false, [](TerminalSession& s) { SignalAfterAKey(s, SIGTERM); }, SIGTERM},
+    {"SIGHUP", false, [](TerminalSession& s) { SignalAfterAKey(s, SIGHUP); }, SIGHUP},
+    {"SIGQUIT", false, [](TerminalSession& s) { SignalAfterAKey(s, SIGQUIT); }, SIGQUIT},
 };
 
 class TerminalWayOut : public testing::TestWithParam<WayOut> {};
@@ -60,6 +69,8 @@ TEST_P(TerminalWayOut, LeavesTheTerminalAsItWasFound) {
   const WayOut& way = GetParam();
   TerminalSession::Options options;
   options.InputFromNull = way.InputFromNull;
+  // A steady bar, which the program never uses itself: it must come back.
+  options.CursorStyle = FoundCursorStyle;
   TerminalSession session(options);
   ASSERT_TRUE(session.WaitForRow(1, TitleRow)) << session.Screen();
   if (!way.InputFromNull) {
@@ -79,8 +90,11 @@ TEST_P(TerminalWayOut, LeavesTheTerminalAsItWasFound) {
   EXPECT_EQ(session.FileStatusFlags(), session.FileStatusFlagsBefore());
   EXPECT_TRUE(session.CursorVisible());
   EXPECT_EQ(session.CursorShape(), session.InitialCursorShape());
-  int style = session.LastCursorStyle();
-  EXPECT_TRUE(style == -1 || style == 0) << "last cursor style request: " << style;
+  EXPECT_EQ(session.CursorBlinks(), session.InitialCursorBlinks());
+  // The style the terminal reported when asked at start.
+  EXPECT_EQ(session.LastCursorStyle(), FoundCursorStyle);
+  EXPECT_EQ(session.RawOutput().rfind("\x1b[?1l\x1b>"), session.RawOutput().rfind("\x1b[?1"))
+      << "the keypad in its normal mode again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, TerminalWayOut, testing::ValuesIn(WaysOut),

@@ -219,7 +219,8 @@ TEST(TerminalScreen, LinuxConsoleGetsItsOwnCursorShapes) {
   rig.Screen.Leave();
   all += rig.Sink.Writes.back();
   EXPECT_NE(all.find("\x1b[?0c"), std::string::npos);
-  all += EmergencyResetSequence(TerminalKind::LinuxConsole);
+  char emergency[EmergencyBytesCapacity];
+  all.append(emergency, EmergencyResetSequence({.Kind = TerminalKind::LinuxConsole}, -1, emergency));
   EXPECT_EQ(all.find(" q"), std::string::npos) << "the console would print the q";
 }
 
