@@ -302,8 +302,12 @@ class SessionScreen final : public TerminalScreen {
 // A display for a process without a terminal: the right size, showing nothing.
 class NullDisplay final : public TextDisplay {
  public:
-  int Width() const override { return 80; }
-  int Height() const override { return 25; }
+  void SetSize(int width, int height) {
+    W = width;
+    H = height;
+  }
+  int Width() const override { return W; }
+  int Height() const override { return H; }
   int StartRow() const override { return 1; }
   int StartColumn() const override { return 1; }
   void PutCells(int, int, const std::uint8_t*, int) override {}
@@ -315,7 +319,23 @@ class NullDisplay final : public TextDisplay {
   void RestoreCursor() override {}
   void Bell() override {}
   void Flush() override {}
+
+ private:
+  int W = 80, H = 25;
 };
+
+// The size of the terminal on `descriptor`, 80 x 25 when it tells none;
+// bounded so that the cell model stays a sane size, and two rows at least,
+// since the text area is all rows but the last.
+void SizeOf(int descriptor, int& width, int& height) {
+  width = 80;
+  height = 25;
+  winsize size{};
+  if (ioctl(descriptor, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    width = std::min<int>(size.ws_col, 1000);
+    height = std::clamp<int>(size.ws_row, 2, 1000);
+  }
+}
 
 // Standard input when it is not the terminal.  An interrupt signal that comes
 // while it is waited on is reported as StreamInterrupted, the Ctrl-Break of
@@ -396,20 +416,20 @@ class TerminalProcess final : public Process {
 // The terminal, its keyboard and its screen for the whole run.
 class Session final : public KeyboardEvents {
  public:
-  Session(int keyDescriptor, int displayDescriptor, const TerminalDescription& description, bool settingsSaved)
+  // `textDescriptor`: a dumb terminal that standard output writes text to,
+  // whose width the text is laid out for; -1 when there is none.
+  Session(int keyDescriptor, int displayDescriptor, int textDescriptor, const TerminalDescription& description,
+          bool settingsSaved)
       : Sink(displayDescriptor), Keys(keyDescriptor, this), StandardInput(*this), ThisProcess(*this),
         Capabilities(description.Capabilities), KeyDescriptor(keyDescriptor), SettingsSaved(settingsSaved) {
     Keys.AddKeyStrings(description.Keys, description.KeyCount);
+    int width = 80, height = 25;
     if (displayDescriptor >= 0) {
-      int width = 80, height = 25;
-      winsize size{};
-      if (ioctl(displayDescriptor, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        // Bounded so that the cell model stays a sane size; two rows at least,
-        // since the text area is all rows but the last.
-        width = std::min<int>(size.ws_col, 1000);
-        height = std::clamp<int>(size.ws_row, 2, 1000);
-      }
+      SizeOf(displayDescriptor, width, height);
       Screen = new SessionScreen(width, height, Capabilities, Sink, *this);
+    } else if (textDescriptor >= 0) {
+      SizeOf(textDescriptor, width, height);
+      Nothing.SetSize(width, height);
     }
   }
 
@@ -636,7 +656,9 @@ Platform OpenTerminalPlatform() {
     PrepareEmergencyBytes(can, -1);
     SettingsDescriptor = settingsSaved ? keyDescriptor : -1;
 
-    TheSession = new Session(keyDescriptor, displayDescriptor, description, settingsSaved);
+    const bool outputIsDumbTerminal = outputIsTerminal && !canPlaceCursor;
+    TheSession = new Session(keyDescriptor, displayDescriptor, outputIsDumbTerminal ? STDOUT_FILENO : -1, description,
+                             settingsSaved);
     InstallSignalHandlers();
     TheSession->EnterRawMode();
     std::atexit(RestoreAtExit);
@@ -647,7 +669,7 @@ Platform OpenTerminalPlatform() {
                     TheSession->ProcessOf(),
                     inputIsTerminal,
                     outputIsTerminal && canPlaceCursor,
-                    outputIsTerminal && !canPlaceCursor};
+                    outputIsDumbTerminal};
   }();
   return opened;
 }
