@@ -458,6 +458,30 @@ ProcessEnd TerminalSession::WaitForExit(int timeoutMilliseconds) {
   return End;
 }
 
+ProcessEnd TerminalSession::WaitForExitWithoutReading(int timeoutMilliseconds) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  while (!End.Ended) {
+    int status = 0;
+    if (waitpid(Child, &status, WNOHANG) == Child) {
+      End = EndFromStatus(status);
+      break;
+    }
+    if (MillisecondsLeft(deadline) == 0) return {};
+    usleep(2000);
+  }
+  return End;
+}
+
+long TerminalSession::SystemCall() const {
+  const std::string path = "/proc/" + std::to_string(Program) + "/syscall";
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return -1;
+  long number = -1;
+  if (std::fscanf(file, "%ld", &number) != 1) number = -1;
+  std::fclose(file);
+  return number;
+}
+
 ProcessEnd TerminalSession::AnswerExitPause(int timeoutMilliseconds) {
   if (!WaitForText(HitAnyKeyRow, timeoutMilliseconds)) return {};
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);

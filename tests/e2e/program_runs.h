@@ -117,6 +117,11 @@ class TerminalSession {
   bool Running();
   // Waits for the end, reading the program's output all the while.
   ProcessEnd WaitForExit(int timeoutMilliseconds = 5000);
+  // Waits for the end without reading: a terminal whose output is stalled.
+  ProcessEnd WaitForExitWithoutReading(int timeoutMilliseconds = 5000);
+  // The number of the system call the program waits in, -1 when it cannot
+  // be read.
+  long SystemCall() const;
   // Waits for "Hit any key to return to system", then presses a key every
   // 100 ms until the program ends: keys pressed during the pause before the
   // wait are discarded, and nothing on the screen shows when the wait begins.

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -98,6 +99,50 @@ TEST_P(TerminalWayOut, LeavesTheTerminalAsItWasFound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, TerminalWayOut, testing::ValuesIn(WaysOut),
+                         [](const auto& p) { return std::string(p.param.Name); });
+
+struct Stall {
+  const char* Name;
+  bool DrainedAfterTheSignal;  // false: the terminal never reads again
+};
+
+void PrintTo(const Stall& stall, std::ostream* out) { *out << stall.Name; }
+
+class StalledTerminal : public testing::TestWithParam<Stall> {};
+
+// A terminal that stops reading (a frozen connection, a pane that does not
+// drain) while the program writes: an ending signal still ends it at once.
+// When the terminal reads again, the frame cut off by the signal is
+// abandoned with CAN before the restore, never continued by it.
+TEST_P(StalledTerminal, AnEndingSignalEndsTheProgramAtOnce) {
+  TerminalSession session;
+  ASSERT_TRUE(session.WaitForCursor({PromptRow, 3})) << session.Screen();
+  if (session.SystemCall() < 0) GTEST_SKIP() << "the program's system call cannot be read from /proc";
+  // Each window change redraws the screen; unread, the redraws fill the
+  // terminal until a write waits.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (session.SystemCall() != SYS_write) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the program never waited in a write";
+    session.Signal(SIGWINCH);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  session.Signal(SIGTERM);
+  const ProcessEnd end =
+      GetParam().DrainedAfterTheSignal ? session.WaitForExit() : session.WaitForExitWithoutReading();
+  ASSERT_TRUE(end.Ended) << "still waiting for the terminal";
+  EXPECT_EQ(end.Signal, SIGTERM);
+  EXPECT_EQ(session.Settings(), session.SettingsBefore());
+  if (GetParam().DrainedAfterTheSignal) {
+    const std::string& raw = session.RawOutput();
+    const std::size_t restore = raw.rfind("\x1b" "7\x1b[r\x1b" "8");
+    ASSERT_NE(restore, std::string::npos) << "no restore";
+    EXPECT_EQ(raw.substr(restore - 1, 1), "\x18") << "the cut frame is abandoned first";
+    EXPECT_TRUE(session.CursorVisible());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, StalledTerminal,
+                         testing::Values(Stall{"NeverReadsAgain", false}, Stall{"ReadsAgainAfterTheSignal", true}),
                          [](const auto& p) { return std::string(p.param.Name); });
 
 // Waits until the terminal settings are those found at start (the program
