@@ -54,7 +54,7 @@ class KeyDecoder {
   static constexpr int EscTimeoutMilliseconds = 50;
   // The most keys one Feed or Timeout call can complete.
   static constexpr int MaxKeysPerCall = 8;
-  static constexpr int MaxKeyStrings = 96;
+  static constexpr int MaxKeyStrings = 128;
 
   // Takes one byte; writes the keys it completes to `keys` and returns their
   // number (0 while a sequence is still open).

@@ -182,10 +182,16 @@ constexpr StandardKey StandardKeys[] = {
     {73, TerminalKey::F7, NoModifier},        {74, TerminalKey::F8, NoModifier},
     {75, TerminalKey::F9, NoModifier},        {67, TerminalKey::F10, NoModifier},
     {216, TerminalKey::F11, NoModifier},      {217, TerminalKey::F12, NoModifier},
+    // The shifted keys kDC, kEND, kHOM, kIC, kLFT, kNXT, kPRV, kRIT.
+    {191, TerminalKey::Delete, ShiftHeld},    {194, TerminalKey::End, ShiftHeld},
+    {199, TerminalKey::Home, ShiftHeld},      {200, TerminalKey::Insert, ShiftHeld},
+    {201, TerminalKey::Left, ShiftHeld},      {204, TerminalKey::PageDown, ShiftHeld},
+    {206, TerminalKey::PageUp, ShiftHeld},    {210, TerminalKey::Right, ShiftHeld},
 };
 
-// The extended names of the modified cursor keys: kUP (Shift), kUP3 .. kUP8
-// with xterm's modifier numbers (1 + Shift 1 + Alt 2 + Ctrl 4).
+// The extended names of the modified cursor keys: kUP and kDN (Shift; the
+// others have standard names for that), kUP3 .. kUP8 with xterm's modifier
+// numbers (1 + Shift 1 + Alt 2 + Ctrl 4).
 struct ExtendedKey {
   const char* Name;
   TerminalKey Which;
@@ -212,7 +218,8 @@ void AddKey(TerminalDescription& description, const char* text, TerminalKey whic
 void ReadKeys(const TerminfoEntry& entry, TerminalDescription& description) {
   for (const StandardKey& key : StandardKeys) AddKey(description, entry.String(key.Number), key.Which, key.Modifiers);
   for (const ExtendedKey& key : ExtendedKeys) {
-    AddKey(description, entry.ExtendedString(key.Name), key.Which, ShiftHeld);
+    if (key.Which == TerminalKey::Up || key.Which == TerminalKey::Down)
+      AddKey(description, entry.ExtendedString(key.Name), key.Which, ShiftHeld);
     for (int parameter = 3; parameter <= 8; ++parameter) {
       char name[8];
       std::snprintf(name, sizeof name, "%s%d", key.Name, parameter);
