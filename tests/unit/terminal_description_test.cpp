@@ -246,7 +246,8 @@ TEST(DescribeTerminal, HandsTheKeyStringsOver) {
   EXPECT_TRUE(has("\x1bOD", TerminalKey::Left, NoModifier));
   EXPECT_TRUE(has("\x1bOP", TerminalKey::F1, NoModifier));
   EXPECT_TRUE(has("\x1b[1;5D", TerminalKey::Left, CtrlHeld));
-  EXPECT_TRUE(has("\x1b[3;5~", TerminalKey::Delete, CtrlHeld));
+  EXPECT_TRUE(has("\x1b[3;2~", TerminalKey::Delete, ShiftHeld));
+  EXPECT_TRUE(has("\x1b[1;3D", TerminalKey::Left, AltHeld));
   // Keys reach a terminal that cannot place its cursor too.
   EXPECT_GT(DescribeTerminal("vt52", {}).KeyCount, 3);
 }
