@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "platform/memory_platform.h"
+#include "terminal_emulator.h"
 
 namespace {
 
@@ -234,6 +235,78 @@ TEST(LineEditorBreak, TheTextStaysAndBreakFollowsItsEnd) {
   Editor wrapped(1, 75);
   EXPECT_THROW(wrapped.Read("abcdefghij{Home}{CtrlC}"), ProcessEnded);
   EXPECT_EQ(wrapped.Row(2), "ghij*Break*");
+}
+
+// A dumb terminal (standard output a terminal that cannot place its cursor):
+// the line is edited on its row with backspaces and rewriting, and once it
+// is finished the terminal shows it whole after the prompt.  Its bytes are
+// read back through a terminal emulator.
+struct DumbTerminal {
+  MemoryPlatform Machine;
+  Emulator Term{25, 80};
+  DumbTerminal() {
+    Machine.OutputIsConsole = false;
+    Machine.OutputIsDumbTerminal = true;
+    StartConsole(Machine.Get());
+  }
+  std::string Read(std::string_view prompt, std::string_view script) {
+    WriteText(prompt);
+    for (Key key : Keys(script)) Machine.Keys.Press(key);
+    String line = ReadInputLine();
+    Term.Feed(Machine.Output.Bytes);
+    return std::string(line.View());
+  }
+  std::string Row(int row) const { return WithoutTrailingBlanks(Term.Row(row)); }
+};
+
+TEST(LineEditorDumbTerminal, EditsOnTheRowAndShowsTheWholeLineAtTheEnd) {
+  const std::string longText(120, 'q');
+  const struct {
+    std::string Script;
+    std::string Text;
+  } cases[] = {
+      {"abc{Enter}", "abc"},
+      {"abc{Home}{Del}{Enter}", "bc"},
+      {"abc{Home}{Ins}X{Enter}", "Xabc"},
+      {"hello world{CtrlLeft}{CtrlE}{Bksp}{Enter}", "hello"},
+      {"abc{Left}{Left}{Bksp}{Right}{Right}{Right}{Enter}", "bc "},
+      {"12345{Esc}67{Enter}", "67"},
+      {"ab{Tab}c{Enter}", "ab      c"},
+      {"xy{CtrlG}{Up}{Enter}", "xy"},
+      {longText + "{Home}Z{End}!{Enter}", "Z" + longText.substr(1) + "!"},
+      {longText + "{Home}{Del}{Del}{CtrlE}ab{Enter}", "ab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    DumbTerminal dumb;
+    EXPECT_EQ(dumb.Read("? ", c.Script), c.Text);
+    const std::string line = "? " + c.Text;
+    EXPECT_EQ(dumb.Row(1), WithoutTrailingBlanks(line.substr(0, 80)));
+    EXPECT_EQ(dumb.Row(2), WithoutTrailingBlanks(line.size() > 80 ? line.substr(80) : ""));
+    for (unsigned char byte : dumb.Machine.Output.Bytes) {
+      const bool allowed = byte >= 0x20 || byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a';
+      ASSERT_TRUE(allowed && byte != 0x7f) << "control byte " << int{byte};
+    }
+    EXPECT_EQ(Console().StreamColumn, 3 + static_cast<int>(c.Text.size())) << "counted as written";
+  }
+}
+
+TEST(LineEditorDumbTerminal, ControlCodesShowAsGlyphsAndTheBellRings) {
+  DumbTerminal dumb;
+  EXPECT_EQ(dumb.Read("? ", "a\x01\x04\x16\x9b\xe1{CtrlG}{Enter}"), "a\x01\x04\x16\x9b\xe1");
+  const std::u32string shown = U"? a\u263a\u2666\u25ac\u00a2\u00df";  // ☺♦▬¢ß
+  for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(dumb.Term.Cell(1, static_cast<int>(i) + 1), shown[i]) << i;
+  EXPECT_EQ(dumb.Term.Bells, 1);
+  EXPECT_EQ(dumb.Machine.Output.Bytes.find('\x9b'), std::string::npos) << "¢ is no CSI";
+}
+
+// A prompt that leaves hardly any room on its row: the line goes on a fresh row.
+TEST(LineEditorDumbTerminal, APromptAtTheRightEdgeLeavesTheLineAFreshRow) {
+  DumbTerminal dumb;
+  const std::string prompt(76, 'p');
+  EXPECT_EQ(dumb.Read(prompt, "abc{Left}{Del}{Enter}"), "ab");
+  EXPECT_EQ(dumb.Row(1), prompt);
+  EXPECT_EQ(dumb.Row(2), "ab");
 }
 
 }  // namespace
