@@ -3,7 +3,8 @@
 # scripts/test.
 
 BuildPackages=(g++ cmake ninja-build pkg-config)
-TestPackages=(libgtest-dev libbenchmark-dev libgmp-dev libvterm-dev ncurses-bin ncurses-base ncurses-term clang console-data)
+TestPackages=(libgtest-dev libbenchmark-dev libgmp-dev libvterm-dev ncurses-bin ncurses-base ncurses-term clang console-data
+              xvfb xterm stterm xdotool)
 
 EnsurePackages() {
   local missing=()
