@@ -119,15 +119,22 @@ constexpr FinalKey Ss3Finals[] = {
 
 // SS3 finals of the numeric keypad in application mode (DECKPAM): the
 // characters printed on the keys.
+// In the keypad transmit mode that the program itself sets, terminals send
+// those only for the keypad with Num Lock off (with it on, the digits come as
+// digits): there the digit keys are the PC keypad's cursor keys.
 struct KeypadKey {
   std::uint8_t Final;
   std::uint8_t Character;
+  TermKey NumLockOff;  // None: the character in either case
 };
 
 constexpr KeypadKey KeypadFinals[] = {
-    {'M', 13},  {'X', '='}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'}, {'n', '.'},
-    {'o', '/'}, {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'},
-    {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
+    {'M', 13, TermKey::None},       {'X', '=', TermKey::None},     {'j', '*', TermKey::None},
+    {'k', '+', TermKey::None},      {'l', ',', TermKey::None},     {'m', '-', TermKey::None},
+    {'n', '.', TermKey::Delete},    {'o', '/', TermKey::None},     {'p', '0', TermKey::Insert},
+    {'q', '1', TermKey::End},       {'r', '2', TermKey::Down},     {'s', '3', TermKey::PageDown},
+    {'t', '4', TermKey::Left},      {'u', '5', TermKey::None},     {'v', '6', TermKey::Right},
+    {'w', '7', TermKey::Home},      {'x', '8', TermKey::Up},       {'y', '9', TermKey::PageUp},
 };
 
 // Esc and a character: the PC's Alt codes.  Letters of either case count.
@@ -181,10 +188,12 @@ constexpr Step TwoKeys(int consumed, Key first, Key second) {
 }
 constexpr Step AnswerStep(int consumed, Answer answer) { return {false, consumed, 0, {}, answer}; }
 
-// The key strings of the terminal's description, looked at first.
+// The key strings of the terminal's description, looked at first, and
+// whether the program has set the keypad transmit mode.
 struct KeyStrings {
   const KeyString* Strings;
   int Count;
+  bool KeypadTransmit;
 };
 
 // Bytes that cannot be inside an escape sequence: C0 controls, DEL, and
@@ -326,10 +335,13 @@ Step DecodeCsi(int consumed, const Parameters& p, std::uint8_t final, unsigned m
   return DecodeLetterKey(consumed, FindFinal(CsiFinals, final), p, modifiers);
 }
 
-Step DecodeSs3(int consumed, const Parameters& p, std::uint8_t final, unsigned modifiers) {
+Step DecodeSs3(int consumed, const Parameters& p, std::uint8_t final, unsigned modifiers, bool keypadTransmit) {
   if (!p.Usable) return Dropped(consumed);
-  if (const KeypadKey* pad = FindFinal(KeypadFinals, final))
+  if (const KeypadKey* pad = FindFinal(KeypadFinals, final)) {
+    if (keypadTransmit && pad->NumLockOff != TermKey::None) return PcKeyStep(consumed, {pad->NumLockOff, NoModifier}, modifiers);
+    if (keypadTransmit && final == 'u') return Dropped(consumed);  // the keypad's 5 without Num Lock
     return OneKey(consumed, Key::Character(pad->Character));
+  }
   return DecodeLetterKey(consumed, FindFinal(Ss3Finals, final), p, modifiers);
 }
 
@@ -366,8 +378,8 @@ struct Introducer {
 // Keys in the 8-bit and UTF-8 forms are swallowed like any C1 control; the
 // answers to the program's queries are taken in every form.  On its own
 // after the timeout, Esc [ or Esc O is Alt with that character.
-Step ClassifyControlSequence(const std::uint8_t* bytes, int length, bool settle, unsigned modifiers,
-                             Introducer introducer) {
+Step ClassifyControlSequence(const KeyStrings& table, const std::uint8_t* bytes, int length, bool settle,
+                             unsigned modifiers, Introducer introducer) {
   const int body = introducer.Body;
   const bool csi = introducer.Csi;
   if (length == body) {
@@ -388,7 +400,8 @@ Step ClassifyControlSequence(const std::uint8_t* bytes, int length, bool settle,
     // cursor style query, which every terminal answers.
     if (csi && byte == 'c' && bytes[body] == '?') return AnswerStep(i + 1, {-1, true});
     Parameters parameters = ReadParameters(bytes + body, i - body);
-    Step step = csi ? DecodeCsi(i + 1, parameters, byte, modifiers) : DecodeSs3(i + 1, parameters, byte, modifiers);
+    Step step = csi ? DecodeCsi(i + 1, parameters, byte, modifiers)
+                    : DecodeSs3(i + 1, parameters, byte, modifiers, table.KeypadTransmit);
     return introducer.SevenBit ? step : Dropped(step.Consumed);
   }
   return settle ? Dropped(length) : WaitForMore();
@@ -451,10 +464,11 @@ Step ClassifySevenBitDeviceString(const std::uint8_t* bytes, int length, bool se
 
 // A C1 control and what belongs to it; `body` is where the bytes after the
 // control begin (1 for the 8-bit form, 2 for UTF-8).
-Step ClassifyC1(const std::uint8_t* bytes, int length, bool settle, std::uint8_t control, int body) {
+Step ClassifyC1(const KeyStrings& table, const std::uint8_t* bytes, int length, bool settle, std::uint8_t control,
+                int body) {
   switch (control) {
-    case 0x9B: return ClassifyControlSequence(bytes, length, settle, NoModifier, {true, body, false});   // CSI
-    case 0x8F: return ClassifyControlSequence(bytes, length, settle, NoModifier, {false, body, false});  // SS3
+    case 0x9B: return ClassifyControlSequence(table, bytes, length, settle, NoModifier, {true, body, false});   // CSI
+    case 0x8F: return ClassifyControlSequence(table, bytes, length, settle, NoModifier, {false, body, false});  // SS3
     case 0x90: return ClassifyControlString(bytes, length, body, settle, true, false);                   // DCS
     case 0x9D: return ClassifyControlString(bytes, length, body, settle, false, true);                   // OSC
     case 0x98:                                                                                           // SOS
@@ -481,7 +495,7 @@ Step ClassifyAltEscape(const KeyStrings& table, const std::uint8_t* bytes, int l
   if (Step own = MatchKeyStrings(table, bytes + 1, length - 1, settle, Alt, 1); own.Wait || own.Consumed > 0)
     return own;
   if (bytes[2] != '[' && bytes[2] != 'O') return OneKey(2, Key::ExtendedKey(AltEscCode));
-  Step inner = ClassifyControlSequence(bytes + 1, length - 1, settle, Alt, {bytes[2] == '[', 2, true});
+  Step inner = ClassifyControlSequence(table, bytes + 1, length - 1, settle, Alt, {bytes[2] == '[', 2, true});
   if (!inner.Wait) inner.Consumed += 1;
   return inner;
 }
@@ -489,7 +503,8 @@ Step ClassifyAltEscape(const KeyStrings& table, const std::uint8_t* bytes, int l
 Step ClassifyEscape(const KeyStrings& table, const std::uint8_t* bytes, int length, bool settle) {
   if (length == 1) return settle ? OneKey(1, Key::Character(Esc)) : WaitForMore();
   std::uint8_t next = bytes[1];
-  if (next == '[' || next == 'O') return ClassifyControlSequence(bytes, length, settle, NoModifier, {next == '[', 2, true});
+  if (next == '[' || next == 'O')
+    return ClassifyControlSequence(table, bytes, length, settle, NoModifier, {next == '[', 2, true});
   if (next == 'P') return ClassifySevenBitDeviceString(bytes, length, settle);
   if (next == Esc) return ClassifyAltEscape(table, bytes, length, settle);
   if (int code = AltCodeOf(next); code != 0) return OneKey(2, Key::ExtendedKey(static_cast<std::uint8_t>(code)));
@@ -549,10 +564,10 @@ Step Classify(const KeyStrings& table, const std::uint8_t* bytes, int length, bo
       return own;
   }
   if (bytes[0] == Esc) return ClassifyEscape(table, bytes, length, settle);
-  if (IsC1(bytes[0])) return ClassifyC1(bytes, length, settle, bytes[0], 1);
+  if (IsC1(bytes[0])) return ClassifyC1(table, bytes, length, settle, bytes[0], 1);
   if (bytes[0] == Utf8C1Lead) {
     if (length == 1) return settle ? Dropped(1) : WaitForMore();
-    if (IsC1(bytes[1])) return ClassifyC1(bytes, length, settle, bytes[1], 2);
+    if (IsC1(bytes[1])) return ClassifyC1(table, bytes, length, settle, bytes[1], 2);
   }
   if (bytes[0] >= 0x80) return ClassifyUtf8(bytes, length, settle);
   return OneKey(1, KeyOfByte(bytes[0]));
@@ -629,7 +644,7 @@ int KeyDecoder::Timeout(Key* keys) {
 // wait for more; keeps what the terminal answered.
 int KeyDecoder::Run(bool settle, Key* keys) {
   int count = 0;
-  const KeyStrings table{Strings, StringCount};
+  const KeyStrings table{Strings, StringCount, KeypadTransmit};
   while (Length > 0) {
     const Step step = Classify(table, Bytes, Length, settle);
     if (step.Wait) break;

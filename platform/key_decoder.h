@@ -71,6 +71,9 @@ class KeyDecoder {
   // not starting with Esc or a C1 control) or the table is full.
   bool AddKeyString(const KeyString& string);
   const TerminalAnswers& Answers() const { return Answered; }
+  // The program has put the terminal in keypad transmit mode: the keypad's
+  // application sequences for the digits then stand for the cursor keys.
+  void SetKeypadTransmit(bool on) { KeypadTransmit = on; }
 
  private:
   static constexpr int Capacity = 32;
@@ -85,4 +88,5 @@ class KeyDecoder {
   KeyString Strings[MaxKeyStrings] = {};
   int StringCount = 0;
   TerminalAnswers Answered;
+  bool KeypadTransmit = false;
 };

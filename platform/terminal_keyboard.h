@@ -45,6 +45,7 @@ class TerminalKeyboard final : public Keyboard {
   // built-in sequences.
   void AddKeyStrings(const KeyString* strings, int count);
   const TerminalAnswers& Answers() const { return Decoder.Answers(); }
+  void SetKeypadTransmit(bool on) { Decoder.SetKeypadTransmit(on); }
   // Reads the terminal for at most `milliseconds` until the device attributes
   // answer has come (the last of the answers to the start-up queries); keys
   // read meanwhile are queued while there is room.  For the end of the run.

@@ -427,6 +427,7 @@ class Session final : public KeyboardEvents {
     if (displayDescriptor >= 0) {
       SizeOf(displayDescriptor, width, height);
       Screen = new SessionScreen(width, height, Capabilities, Sink, *this);
+      Keys.SetKeypadTransmit(Capabilities.KeypadTransmit.Length > 0);
     } else if (textDescriptor >= 0) {
       SizeOf(textDescriptor, width, height);
       Nothing.SetSize(width, height);

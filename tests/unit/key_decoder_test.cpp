@@ -458,6 +458,26 @@ TEST(KeyDecoderAnswers, AltPStaysAltP) {
   EXPECT_EQ(Settle(decoder), (std::vector<Key>{Ext(25), Ch('1'), Ch('$')}));
 }
 
+// In the keypad transmit mode the program sets, rxvt and mlterm send the
+// keypad's application sequences only with Num Lock off (with it on, digits):
+// then they are the PC keypad's cursor keys.  The operators stay characters.
+TEST(KeyDecoderTerminals, KeypadInTransmitModeIsTheNumLockOffKeypad) {
+  KeyDecoder decoder;
+  decoder.SetKeypadTransmit(true);
+  const Case cases[] = {
+      {Ss3 + "w", {Ext(71)}}, {Ss3 + "x", {Ext(72)}}, {Ss3 + "y", {Ext(73)}}, {Ss3 + "t", {Ext(75)}},
+      {Ss3 + "v", {Ext(77)}}, {Ss3 + "q", {Ext(79)}}, {Ss3 + "r", {Ext(80)}}, {Ss3 + "s", {Ext(81)}},
+      {Ss3 + "p", {Ext(82)}}, {Ss3 + "n", {Ext(83)}}, {Ss3 + "u", {}},        {Ss3 + "M", {Ch(13)}},
+      {Ss3 + "k", {Ch('+')}}, {Ss3 + "o", {Ch('/')}}, {"7", {Ch('7')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Bytes));
+    KeyDecoder copy = decoder;
+    EXPECT_EQ(Feed(copy, c.Bytes), c.Keys);
+    EXPECT_FALSE(copy.Pending());
+  }
+}
+
 KeyString Own(std::string_view bytes, TerminalKey which, std::uint8_t modifiers = NoModifier) {
   KeyString string;
   std::memcpy(string.Bytes, bytes.data(), bytes.size());
