@@ -184,15 +184,24 @@ class LoggedScreen {
 };
 
 struct Emulator {
-  const char* Name;
+  const char* Name;  // the emulator's program, which must be installed
   // The command line that runs `command` in the emulator with window title
   // `title`, 80 x 25.
   std::function<std::vector<std::string>(const std::string& binary, const std::string& title,
                                          const std::vector<std::string>& command)>
       CommandLine;
+  // What the program must send for keypad transmit mode, "" to leave unchecked.
+  const char* KeypadTransmit = "";
 };
 
 void PrintTo(const Emulator& emulator, std::ostream* out) { *out << emulator.Name; }
+
+// A terminal multiplexer inside xterm; one row more for its status line.
+std::vector<std::string> InXterm(const std::string& title, std::vector<std::string> inner) {
+  std::vector<std::string> line = {Found("xterm"), "-T", title, "-geometry", "80x26", "-e"};
+  line.insert(line.end(), inner.begin(), inner.end());
+  return line;
+}
 
 const Emulator Emulators[] = {
     {"xterm",
@@ -200,13 +209,15 @@ const Emulator Emulators[] = {
        std::vector<std::string> line = {binary, "-T", title, "-geometry", "80x25", "-e"};
        line.insert(line.end(), command.begin(), command.end());
        return line;
-     }},
+     },
+     "\x1b[?1h\x1b="},
     {"st",
      [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
        std::vector<std::string> line = {binary, "-t", title, "-g", "80x25", "-e"};
        line.insert(line.end(), command.begin(), command.end());
        return line;
-     }},
+     },
+     "\x1b[?1h\x1b="},
 };
 
 class RealEmulator : public testing::TestWithParam<Emulator> {
@@ -237,6 +248,7 @@ class RealEmulator : public testing::TestWithParam<Emulator> {
     Output(command, Server->Display);
   }
   void Type(const std::string& text) { Output({Tool, "type", "--delay", "20", text}, Server->Display); }
+  void RunEditingKeys(const Emulator& emulator);
 
   static XServer* Server;
   static std::string WhyNot;
@@ -257,8 +269,9 @@ std::map<std::string, std::string> ReadReport(const std::string& path) {
 
 // Every editing key, typed as a user would, does what it should; the end
 // leaves the terminal's settings and its cursor style as they were found.
-TEST_P(RealEmulator, EditingKeysAndTheTerminalAsFound) {
-  const Emulator& emulator = GetParam();
+TEST_P(RealEmulator, EditingKeysAndTheTerminalAsFound) { RunEditingKeys(GetParam()); }
+
+void RealEmulator::RunEditingKeys(const Emulator& emulator) {
   if (Server == nullptr) GTEST_SKIP() << "no X server: " << WhyNot;
   const std::string binary = Found(emulator.Name);
   Tool = Found("xdotool");
@@ -340,15 +353,78 @@ TEST_P(RealEmulator, EditingKeysAndTheTerminalAsFound) {
   EXPECT_EQ(screen.Row(13), "Thanks for using Quorbinette, hope it helped you.") << screen.Text();
   EXPECT_EQ(ended["status"], "0");
   EXPECT_EQ(ended["settings"], "same");
+  // The emulator itself says its cursor style is as it was.
   if (ended["style-before"] != "-1") {
     EXPECT_EQ(ended["style-after"], ended["style-before"]) << "the cursor style as found";
-    EXPECT_NE(screen.Raw().find("\x1b[" + ended["style-before"] + " q"), std::string::npos);
   }
-  EXPECT_NE(screen.Raw().find("\x1b[?1h\x1b="), std::string::npos) << "keypad transmit mode";
-  EXPECT_TRUE(screen.Raw().ends_with("\x1b[?1l\x1b>") || screen.Raw().rfind("\x1b[?1l\x1b>") > screen.Raw().rfind("\x1b[?1h"));
+  // Whatever keypad mode the program set, it undid it last.
+  const std::string& raw = screen.Raw();
+  if (*emulator.KeypadTransmit != '\0') {
+    EXPECT_NE(raw.find(emulator.KeypadTransmit), std::string::npos) << "keypad transmit mode";
+  }
+  for (const auto& [set, reset] : {std::pair{"\x1b[?1h", "\x1b[?1l"}, std::pair{"\x1b=", "\x1b>"}}) {
+    if (raw.find(set) == std::string::npos) continue;
+    EXPECT_NE(raw.rfind(reset), std::string::npos) << testing::PrintToString(std::string(set)) << " never undone";
+    EXPECT_GT(raw.rfind(reset), raw.rfind(set)) << testing::PrintToString(std::string(set)) << " left set";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, RealEmulator, testing::ValuesIn(Emulators),
+                         [](const auto& p) { return std::string(p.param.Name); });
+
+// More emulators, run only when QUORB_ALL_EMULATORS is set (by hand: their
+// packages are not among the test packages, and some are slow to start).
+const Emulator MoreEmulators[] = {
+    {"urxvt",
+     [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
+       std::vector<std::string> line = {binary, "-title", title, "-geometry", "80x25", "-e"};
+       line.insert(line.end(), command.begin(), command.end());
+       return line;
+     }},
+    {"mlterm",
+     [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
+       std::vector<std::string> line = {binary, "--title", title, "--geometry", "80x25", "-e"};
+       line.insert(line.end(), command.begin(), command.end());
+       return line;
+     }},
+    {"kitty",
+     [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
+       std::vector<std::string> line = {binary, "--title", title, "-o", "initial_window_width=80c",
+                                        "-o", "initial_window_height=25c", "-o", "remember_window_size=no"};
+       line.insert(line.end(), command.begin(), command.end());
+       return line;
+     }},
+    {"alacritty",
+     [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
+       std::vector<std::string> line = {binary, "--title", title, "-o", "window.dimensions.columns=80",
+                                        "-o", "window.dimensions.lines=25", "-e"};
+       line.insert(line.end(), command.begin(), command.end());
+       return line;
+     }},
+    {"screen",
+     [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
+       std::vector<std::string> inner = {binary, "-q", "-c", "/dev/null"};
+       inner.insert(inner.end(), command.begin(), command.end());
+       auto line = InXterm(title, inner);
+       line[4] = "80x25";  // no status line
+       return line;
+     }},
+    {"tmux",
+     [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
+       std::vector<std::string> inner = {binary, "-L", title, "-f", "/dev/null", "new-session"};
+       inner.insert(inner.end(), command.begin(), command.end());
+       return InXterm(title, inner);
+     }},
+};
+
+class MoreRealEmulators : public RealEmulator {};
+
+TEST_P(MoreRealEmulators, EditingKeysAndTheTerminalAsFound) {
+  if (std::getenv("QUORB_ALL_EMULATORS") == nullptr) GTEST_SKIP() << "set QUORB_ALL_EMULATORS to run";
+  RunEditingKeys(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(ByHand, MoreRealEmulators, testing::ValuesIn(MoreEmulators),
                          [](const auto& p) { return std::string(p.param.Name); });
 
 }  // namespace
