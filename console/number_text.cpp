@@ -39,7 +39,7 @@ struct DigitString {
 
 constexpr int DigitCount = 16;
 constexpr std::uint64_t Bias = 922;  // B, in units of 2^-64
-constexpr Extended OneMinusBias = Extended::FromRaw(1.0L - static_cast<long double>(Bias) * 0x1p-64L);
+constexpr Extended OneMinusBias = MakeExtended((std::uint64_t{0} - Bias), -64);  // (2^64 - B) * 2^-64
 
 // The fraction in fixed point with 67 bits after the point: f >= 1/16, so
 // every bit of its 64-bit significand lies within them and f + B is exact.
