@@ -123,8 +123,8 @@ class Extended {
   numeric_detail::Representation Value{};
 };
 
-// whole * 2^power, exact: the value must lie in the Extended range, with no
-// bit below the smallest subnormal.
+// whole * 2^power, rounded once (exact unless it falls among the subnormals;
+// beyond the range, an infinity).
 constexpr Extended MakeExtended(std::uint64_t whole, int power);
 
 // The parts of x, as its representation holds them.

@@ -29,17 +29,21 @@ inline constexpr std::uint16_t SpecialExponent = 0x7FFF;
 inline constexpr std::uint64_t IntegerBit = std::uint64_t{1} << 63;
 inline constexpr std::uint64_t QuietBit = std::uint64_t{1} << 62;
 
-// A whole number times a power of two, the significand shifted up to the
-// integer bit; `topBitExponent` is the unbiased exponent of the number's top
-// bit.  Exact whenever the value lies in the range (the callers ensure it).
+// A whole number times a power of two, rounded once (to nearest, ties to
+// even) where it falls among the subnormals, an infinity beyond the range;
+// `topBitExponent` is the unbiased exponent of the number's top bit.
 constexpr SoftExtended Normalized(bool negative, std::uint64_t whole, int topBitExponent) {
   if (whole == 0) return {0, 0, negative};
-  int shift = std::countl_zero(whole);
-  std::uint64_t significand = whole << shift;
+  std::uint64_t significand = whole << std::countl_zero(whole);
   int biased = topBitExponent + ExponentBias;
+  if (biased >= SpecialExponent) return {IntegerBit, SpecialExponent, negative};
   if (biased >= 1) return {significand, static_cast<std::uint16_t>(biased), negative};
-  if (1 - biased >= 64) return {0, 0, negative};
-  return {significand >> (1 - biased), 0, negative};  // a subnormal
+  int shift = 1 - biased;  // to the subnormal position
+  if (shift > 64) return {0, 0, negative};
+  std::uint64_t kept = shift == 64 ? 0 : significand >> shift;
+  std::uint64_t rest = shift == 64 ? significand : significand << (64 - shift);
+  if (rest > IntegerBit || (rest == IntegerBit && (kept & 1) != 0)) ++kept;
+  return {kept, static_cast<std::uint16_t>((kept & IntegerBit) != 0 ? 1 : 0), negative};
 }
 
 constexpr int TopBit(std::uint64_t whole) { return 63 - std::countl_zero(whole); }
