@@ -4,6 +4,10 @@
 
 BuildPackages=(g++ cmake ninja-build pkg-config)
 TestPackages=(libgtest-dev libbenchmark-dev libgmp-dev libvterm-dev ncurses-bin ncurses-base ncurses-term clang console-data)
+# The builds for 64-bit ARM and s390x (big-endian) and their tests under
+# qemu-user; GoogleTest for them is built from the googletest source package.
+CrossPackages=(g++-aarch64-linux-gnu g++-s390x-linux-gnu binutils-aarch64-linux-gnu binutils-s390x-linux-gnu
+               qemu-user-static googletest)
 
 EnsurePackages() {
   local missing=()
