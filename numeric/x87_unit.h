@@ -21,9 +21,27 @@ using Representation = long double;
 constexpr long double FromSingle(float value) { return value; }
 constexpr long double FromDouble(double value) { return value; }
 constexpr long double FromLong(std::int32_t value) { return value; }
+// 2^n for 0 <= n <= 16383, or 2^-n for 0 <= n <= 16000, by squaring (every
+// product exact).
+constexpr long double TwoToThe(int n, bool reciprocal) {
+  long double result = 1;
+  long double factor = reciprocal ? 0.5L : 2.0L;
+  for (; n != 0; n >>= 1) {
+    if ((n & 1) != 0) result *= factor;
+    if (n > 1) factor *= factor;
+  }
+  return result;
+}
+
+// whole * 2^power, in at most two products, of which only the last rounds.
 constexpr long double MakeValue(std::uint64_t whole, int power) {
-  // The conversion is exact; a scaled value is made at compile time.
-  return power == 0 ? static_cast<long double>(whole) : __builtin_ldexpl(static_cast<long double>(whole), power);
+  auto value = static_cast<long double>(whole);  // exact
+  if (power >= 0) return value * TwoToThe(power > 16383 ? 16383 : power, false) * (power > 16383 ? 2.0L : 1.0L);
+  if (power < -16000) {
+    value *= TwoToThe(16000, true);
+    power += 16000;
+  }
+  return value * TwoToThe(-power, true);
 }
 
 constexpr long double Negated(long double x) { return -x; }
