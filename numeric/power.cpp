@@ -12,9 +12,10 @@
 // a relative error of up to ln 2 * ulp(t): of the order of |t| ulps of the
 // 64-bit significand; the other steps add about one ulp.  Measured against a
 // quad-precision reference over 200000 bases 2^-60..2^60 and exponents
-// -50..50: at most 1.5 ulps for |t| < 1, 23 for |t| < 64, and 0.68 * (4 + |t|)
-// up to |t| = 3000.  Whole powers of small numbers and exact square roots are
-// exact once stored as a Double.
+// -50..50, worst for |t| < 1, for |t| < 64 and relative to 4 + |t| up to
+// |t| = 3000: 1.49 ulps, 23.6 and 0.70 with the x87 unit, 1.48, 21.9 and 0.66
+// with the software unit.  Whole powers of small numbers and exact square
+// roots are exact once stored as a Double.
 //
 // Faults: nothing here reads a status of the unit, so the overflow, underflow
 // and inexact conditions of the scaling are discarded by construction (there
