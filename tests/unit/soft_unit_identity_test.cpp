@@ -110,7 +110,7 @@ class ValueSource {
     int exponent = Coin() ? Between(29, 33) : Between(-3, 12);
     int unitsBit = 63 - exponent;
     std::uint64_t significand = Bits() | IntegerBit;
-    if (unitsBit >= 1 && Coin()) {
+    if (unitsBit >= 1 && unitsBit < 64 && Coin()) {
       significand &= ~((std::uint64_t{1} << unitsBit) - 1);
       if (Coin()) significand |= std::uint64_t{1} << (unitsBit - 1);  // a half
     }
