@@ -184,6 +184,26 @@ TEST(TerminalExitPause, IgnoresKeysTypedBeforeIt) {
   EXPECT_TRUE(EndedNormally(session.WaitForExit()));
 }
 
+// A key pressed a moment after the report shows, before the reader could have
+// read it, falls into the pause and is discarded as well.
+TEST(TerminalExitPause, DiscardsAKeyPressedJustAfterTheReport) {
+  TerminalSession session;
+  ASSERT_TRUE(ShowsTheMenu(session));
+  session.Send("2\r");
+  ASSERT_TRUE(session.WaitForText("What will the Celsius temperature be?"));
+  session.Send("2E38\r");
+  ASSERT_TRUE(session.WaitForRow(5, HitAnyKeyRow)) << session.Screen();
+  const auto shown = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  session.Send("x");
+  if (std::chrono::steady_clock::now() - shown > std::chrono::milliseconds(200))
+    GTEST_SKIP() << "the key went out too late to fall into the pause";
+  // Nothing shows when the wait begins: give a wrongly taken key time to end it.
+  EXPECT_FALSE(session.WaitForExit(800).Ended) << "a key pressed during the pause ended it";
+  session.Send("k");
+  EXPECT_TRUE(EndedNormally(session.WaitForExit()));
+}
+
 TEST(TerminalBreak, CtrlCAfterDigitsBreaksOnTheInputRow) {
   TerminalSession session;
   ASSERT_TRUE(ShowsTheMenu(session));

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "platform/memory_platform.h"
@@ -114,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         Number("1.0000000000000001111", FieldDouble, 1.0), Number("0.1", FieldSingle, 0.1),
         // Suffixes.
         Number("5%", FieldSingle, 5), Number("5 %", FieldSingle, 5), Number("-32768%", FieldLong, -32768),
+        Number("32767%", FieldLong, 32767), Rejected("32768%", FieldLong, "Type mismatch"),
+        Rejected("-32769%", FieldLong, "Type mismatch"),
         Rejected("40000%", FieldSingle, "Type mismatch"), Rejected("5.5&", FieldDouble, "Type mismatch"),
         Rejected("1E400%", FieldDouble, "Type mismatch"), Number("2147483647&", FieldLong, 2147483647),
         Number("1.5#", FieldDouble, 1.5), Number("1.5 !", FieldDouble, 1.5), Rejected("5%%", FieldLong, Syntax),
@@ -196,6 +200,44 @@ TEST(InputStatementScreen, TypingStartsAfterThePromptOrOnTheNextRow) {
   EXPECT_EQ(screen.Row(3), "6");
   EXPECT_EQ(Console().CursorRow, 4);
   EXPECT_EQ(target, 6);
+}
+
+// A keyboard that never has a key waiting, so the editor waits for each one
+// with its cursor shown: it notes where the display's cursor stands then.
+class NotingKeyboard final : public Keyboard {
+ public:
+  NotingKeyboard(const MemoryDisplay& display, std::vector<Key> keys) : Display(display), Keys(std::move(keys)) {}
+  bool KeyWaiting() override { return false; }
+  Key TakeKey() override {
+    if (Display.CursorVisible) Waits.emplace_back(Display.CursorRow, Display.CursorColumn);
+    return Next < Keys.size() ? Keys[Next++] : Key::LostKey();
+  }
+  void DiscardKeys() override {}
+  std::vector<std::pair<int, int>> Waits;  // row, column
+
+ private:
+  const MemoryDisplay& Display;
+  std::vector<Key> Keys;
+  std::size_t Next = 0;
+};
+
+// Prompt and "? " end in the last column: before any key the cursor already
+// waits at column 1 of the next row, and an empty line keeps that row.
+TEST(InputStatementScreen, APromptEndingInTheLastColumnLeavesTheNextRowToTheLine) {
+  MemoryPlatform machine;
+  NotingKeyboard keys(machine.Display, {Key::Character(13)});
+  Platform platform = machine.Get();
+  platform.Keys = &keys;
+  StartConsole(platform);
+  Double target = 5;
+  InputStatement(std::string(78, 'q'), {target});
+  EXPECT_EQ(target, 0);
+  ASSERT_FALSE(keys.Waits.empty());
+  EXPECT_EQ(keys.Waits.front(), std::make_pair(2, 1));
+  PrintString("next", LineEnd);
+  EXPECT_EQ(machine.Display.RowText(1), std::string(78, 'q') + "?");
+  EXPECT_EQ(machine.Display.RowText(2), "");
+  EXPECT_EQ(machine.Display.RowText(3), "next");
 }
 
 TEST(InputStatementScreen, EndOfInputIsFatal) {

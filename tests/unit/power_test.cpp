@@ -47,6 +47,8 @@ const PowerCase PowerCases[] = {
     {"ZeroToNegative", 0, -1, 0, IllegalFunctionCall},
     {"SubnormalBaseIsZero", SmallestSubnormal, -1, 0, IllegalFunctionCall},
     // A negative base needs a whole exponent with 1 <= |e| < 2^64.
+    {"NegativeToOne", -2, 1, -2, NoError},
+    {"NegativeToMinusOne", -2, -1, -0.5L, NoError},
     {"NegativeOddPower", -2, 3, -8, NoError},
     {"NegativeEvenPower", -2, 2, 4, NoError},
     {"NegativeOddNegativePower", -2, -3, -0.125L, NoError},

@@ -164,6 +164,20 @@ TEST(Break, RedirectedOutputGetsTheTextAndNoPause) {
   EXPECT_EQ(machine.ThisProcess.PausedMilliseconds, 0);
 }
 
+// The keys typed after Ctrl-C are the keyboard's, and go with the break also
+// when only standard output is redirected.
+TEST(Break, DiscardsTheKeysTypedAheadAlsoWithRedirectedOutput) {
+  MemoryPlatform machine;
+  machine.OutputIsConsole = false;
+  machine.Keys.Type("12\x03" "34\r");
+  StartConsole(machine.Get());
+  Single target = 7;
+  EXPECT_EQ(StatusOfEnd([&] { InputStatement("", {target}); }), 0);
+  EXPECT_EQ(machine.Output.Bytes, "? 12*Break*");
+  EXPECT_TRUE(machine.Keys.Queue.empty());
+  EXPECT_EQ(target, 7);
+}
+
 // A normal end after an error end in the same process must not inherit the
 // earlier error's pause.
 TEST(NormalEnd, PrintsNothingAndDoesNotPause) {
