@@ -69,9 +69,6 @@ void PrintString(std::string_view text, PrintEnd end);
 void ClearScreen();
 // Shows the function-key label line on row H, or blanks that row.
 void ToggleKeyLabelLine();
-// At the end: the display's cursor at the current position, in its shape at
-// start.
-void RestoreCursor();
 
 // One character: a glyph at the cursor (after a pending wrap), 13 and 10 a
 // line end, 7, 9, 11, 12 and 28..31 their control meanings; on redirected
@@ -94,12 +91,6 @@ void ShowInputCursor(bool insertMode);
 void HideInputCursor();
 // Sends what changed on the display since the last update.
 void UpdateDisplay();
-
-// The fatal report, "*Break*" and the exit pause: character by character to
-// standard output, on the console with the display's own teletype behaviour
-// (at the cursor, CR LF line ends, scrolling the whole screen).
-void TeletypeText(std::string_view text);
-void TeletypeLineEnd();
 
 // ---------------------------------------------------------------------------
 // Number text.  The text lives in one fixed buffer of the console layer and
@@ -177,7 +168,28 @@ ScannedNumber ScanNumber(std::string_view line, int position);
 String PollKey();
 // Polls until a key is there and drops it.
 void WaitForKey();
+
+// ---------------------------------------------------------------------------
+// The ends of the program: all that the fatal report, the break and the exit
+// pause (numeric/termination.cpp) take from the console.
+
+// Whether StartConsole has run: an end before it has no screen to report on.
+bool ConsoleStarted();
+// Whether standard input and standard output are both the console, so that
+// someone at the keyboard reads the screen: only then the exit pause waits.
+bool StreamsAreTheConsole();
+// The process the console was started for: its pause and its end.
+Process& ConsoleProcess();
+
+// The fatal report, "*Break*" and the exit pause: character by character to
+// standard output, on the console with the display's own teletype behaviour
+// (at the cursor, CR LF line ends, scrolling the whole screen).
+void TeletypeText(std::string_view text);
+void TeletypeLineEnd();
 // Drops every key typed ahead (the break and the exit pause).
 void DiscardTypedKeys();
 // The exit pause's wait: one key, neither shown nor kept.
 void WaitForAnyKey();
+// At the end: the display's cursor at the current position, in its shape at
+// start.
+void RestoreCursor();

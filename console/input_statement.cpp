@@ -44,14 +44,6 @@ bool SuffixAllows(int suffix, const ScannedNumber& number) {
 
 bool IsTypeSuffix(int c) { return c == '!' || c == '#' || c == '%' || c == '&'; }
 
-// Runs while InputClaim is held: the errors come back to the statement.
-struct HeldClaim {
-  HeldClaim() { SetInputClaim(true); }
-  ~HeldClaim() { SetInputClaim(false); }
-  HeldClaim(const HeldClaim&) = delete;
-  HeldClaim& operator=(const HeldClaim&) = delete;
-};
-
 void Assign(const InputTarget& target, const FieldValue& field) {
   switch (target.Type) {
     case FieldString: *target.Text = field.Text; break;
@@ -73,7 +65,7 @@ bool ParseFields(std::string_view line, std::initializer_list<InputTarget> targe
     if (assign) {
       field = ParseInputField(line, position, target.Type);
     } else {
-      HeldClaim claim;
+      HeldInputClaim claim;  // the conversion's errors come back to the statement
       field = ParseInputField(line, position, target.Type);
     }
     if (!field.Good) return false;

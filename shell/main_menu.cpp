@@ -51,6 +51,11 @@ void MainMenu(ProgramVariables& v) {
   }
 }
 
+void RunMenuShell() {
+  ProgramVariables variables;
+  MainMenu(variables);
+}
+
 bool AskAnother(ProgramVariables& v) {
   InputStatement("Do another calculation? (Y/N)", {v.AnotherAnswer});
   return StringEquals(v.AnotherAnswer, "n") || StringEquals(v.AnotherAnswer, "N");

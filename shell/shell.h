@@ -30,6 +30,11 @@ struct ProgramVariables {
   String CalcChoice;
 };
 
+// The menu shell as start-up runs it: the program's variables, created with
+// every number 0 and every string empty, and the menu over them.  Never
+// returns.
+[[noreturn]] void RunMenuShell();
+
 // The menu loop; never returns (the program ends through EndProgram and the
 // other ends of the program).
 [[noreturn]] void MainMenu(ProgramVariables& v);

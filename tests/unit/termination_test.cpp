@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "numeric/numeric.h"
 #include "platform/memory_platform.h"
+#include "shell/shell.h"
 #include "tests/unit/process_end.h"
 
 extern "C" const char __executable_start;
@@ -202,16 +203,16 @@ TEST(InputClaim, HandsTheErrorToTheInputStatement) {
   MemoryPlatform machine;
   machine.OutputIsConsole = false;
   StartConsole(machine.Get());
-  SetInputClaim(true);
   ErrorNumber claimed = 0;
   try {
+    HeldInputClaim claim;
     RaiseRunTimeError(OverflowError, AtOffset(0x10));
   } catch (const ClaimedRunTimeError& error) {
     claimed = error.Number;
   } catch (const ProcessEnded&) {
     ADD_FAILURE() << "a claimed error ended the program";
   }
-  SetInputClaim(false);
+  EXPECT_FALSE(InputClaimHeld());
   EXPECT_EQ(claimed, OverflowError);
   EXPECT_TRUE(machine.Output.Bytes.empty());
 }
@@ -235,7 +236,7 @@ TEST(StartUp, EchoesNo87BeforeTheMenu) {
       machine.InputIsConsole = false;
       machine.OutputIsConsole = outputIsConsole;
       machine.Input.Bytes = "0\n";
-      EXPECT_EQ(StatusOfEnd([&] { StartProgram(machine.Get()); }), 0);
+      EXPECT_EQ(StatusOfEnd([&] { StartProgram(machine.Get(), RunMenuShell); }), 0);
       SCOPED_TRACE("NO87 \"" + c.Value + "\", output console " + std::to_string(outputIsConsole));
       if (outputIsConsole) {
         EXPECT_EQ(machine.Output.Bytes, c.Echo);
