@@ -17,7 +17,7 @@ namespace {
 using Number = std::variant<Single, Double, Long>;
 
 std::string TextOf(Number value) {
-  return std::visit([](auto v) { return std::string(FormatNumber(v)); }, value);
+  return std::visit([](auto v) { return std::string(FormatNumber(v).View()); }, value);
 }
 
 TEST(NumberText, Table) {
