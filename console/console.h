@@ -150,7 +150,7 @@ String ReadInputLine();
 struct FieldValue {
   bool Good = false;  // false: a syntax failure
   int End = 0;        // the position after the field, its blanks and suffix
-  String Text;
+  std::string_view Text;  // a string field's text, within the line
   Single SingleValue = 0;
   Double DoubleValue = 0;
   Long LongValue = 0;
