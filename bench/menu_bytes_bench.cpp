@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/memory_platform.h"
 #include "platform/terminal_screen.h"
+#include "tests/support/memory_platform.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_platform.h"
 #include "screens/screens.h"
+#include "tests/support/memory_platform.h"
 
 namespace {
 

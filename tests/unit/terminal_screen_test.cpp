@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/memory_platform.h"
 #include "platform/terminal_screen.h"
+#include "tests/support/memory_platform.h"
 #include "terminal_emulator.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "console/console.h"
 #include "numeric/numeric.h"
-#include "platform/memory_platform.h"
 #include "shell/shell.h"
+#include "tests/support/memory_platform.h"
 #include "tests/unit/process_end.h"
 
 extern "C" const char __executable_start;

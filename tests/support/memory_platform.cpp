@@ -1,4 +1,4 @@
-#include "platform/memory_platform.h"
+#include "tests/support/memory_platform.h"
 
 #include <algorithm>
 #include <cstdlib>
