@@ -61,6 +61,11 @@ Key MemoryKeyboard::TakeKey() {
   return key;
 }
 
+Key WaitingKeyboard::TakeKey() {
+  Waits.push_back({Display.CursorVisible, Display.Shape, Display.CursorRow, Display.CursorColumn});
+  return Next < Keys.size() ? Keys[Next++] : Key::LostKey();
+}
+
 int MemoryInput::ReadByte() {
   if (Next >= Bytes.size()) return EndOfStream;
   return static_cast<std::uint8_t>(Bytes[Next++]);

@@ -5,8 +5,6 @@
 
 #include <cmath>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "console/console.h"
 #include "tests/support/memory_platform.h"
@@ -202,30 +200,11 @@ TEST(InputStatementScreen, TypingStartsAfterThePromptOrOnTheNextRow) {
   EXPECT_EQ(target, 6);
 }
 
-// A keyboard that never has a key waiting, so the editor waits for each one
-// with its cursor shown: it notes where the display's cursor stands then.
-class NotingKeyboard final : public Keyboard {
- public:
-  NotingKeyboard(const MemoryDisplay& display, std::vector<Key> keys) : Display(display), Keys(std::move(keys)) {}
-  bool KeyWaiting() override { return false; }
-  Key TakeKey() override {
-    if (Display.CursorVisible) Waits.emplace_back(Display.CursorRow, Display.CursorColumn);
-    return Next < Keys.size() ? Keys[Next++] : Key::LostKey();
-  }
-  void DiscardKeys() override {}
-  std::vector<std::pair<int, int>> Waits;  // row, column
-
- private:
-  const MemoryDisplay& Display;
-  std::vector<Key> Keys;
-  std::size_t Next = 0;
-};
-
 // Prompt and "? " end in the last column: before any key the cursor already
 // waits at column 1 of the next row, and an empty line keeps that row.
 TEST(InputStatementScreen, APromptEndingInTheLastColumnLeavesTheNextRowToTheLine) {
   MemoryPlatform machine;
-  NotingKeyboard keys(machine.Display, {Key::Character(13)});
+  WaitingKeyboard keys(machine.Display, {Key::Character(13)});
   Platform platform = machine.Get();
   platform.Keys = &keys;
   StartConsole(platform);
@@ -233,7 +212,9 @@ TEST(InputStatementScreen, APromptEndingInTheLastColumnLeavesTheNextRowToTheLine
   InputStatement(std::string(78, 'q'), {target});
   EXPECT_EQ(target, 0);
   ASSERT_FALSE(keys.Waits.empty());
-  EXPECT_EQ(keys.Waits.front(), std::make_pair(2, 1));
+  EXPECT_TRUE(keys.Waits.front().Visible);
+  EXPECT_EQ(keys.Waits.front().Row, 2);
+  EXPECT_EQ(keys.Waits.front().Column, 1);
   PrintString("next", LineEnd);
   EXPECT_EQ(machine.Display.RowText(1), std::string(78, 'q') + "?");
   EXPECT_EQ(machine.Display.RowText(2), "");
