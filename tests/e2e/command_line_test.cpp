@@ -39,8 +39,8 @@ ArgumentRun RunWithArguments(const Arguments& arguments, bool outputToFullDisk =
   ArgumentRun run;
   pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* texts[2] = {&run.Output, &run.Errors};
-  int open = 2;
-  while (open > 0 && poll(streams, 2, 10000) > 0) {
+  int streamsOpen = 2;
+  while (streamsOpen > 0 && poll(streams, 2, 10000) > 0) {
     for (int i = 0; i < 2; ++i) {
       if (streams[i].fd < 0 || streams[i].revents == 0) continue;
       char buffer[4096];
@@ -50,11 +50,11 @@ ArgumentRun RunWithArguments(const Arguments& arguments, bool outputToFullDisk =
       } else {
         close(streams[i].fd);
         streams[i].fd = -1;
-        --open;
+        --streamsOpen;
       }
     }
   }
-  if (open > 0) kill(child, SIGKILL);  // it never ended: the menu must have started
+  if (streamsOpen > 0) kill(child, SIGKILL);  // it never ended: the menu must have started
   int status = 0;
   waitpid(child, &status, 0);
   run.End = EndFromStatus(status);
