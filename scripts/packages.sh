@@ -3,7 +3,12 @@
 # scripts/test.
 
 BuildPackages=(g++ cmake ninja-build pkg-config)
-TestPackages=(libgtest-dev libbenchmark-dev libgmp-dev libvterm-dev ncurses-bin ncurses-base ncurses-term clang console-data)
+# scripts/package: the Debian tools that build the .deb.
+PackagePackages=(dpkg-dev debhelper)
+# scripts/test: besides the test libraries, groff for the manual page,
+# lintian and the packaging tools for the .deb, tmux for the menu picture.
+TestPackages=(libgtest-dev libbenchmark-dev libgmp-dev libvterm-dev ncurses-bin ncurses-base ncurses-term clang console-data
+              groff-base man-db lintian tmux "${PackagePackages[@]}")
 
 EnsurePackages() {
   local missing=()

@@ -41,3 +41,8 @@ struct ProgramVariables {
 
 // "Do another calculation? (Y/N)": true (back to the menu) for n and N.
 bool AskAnother(ProgramVariables& v);
+
+// Arguments on the command line, answered before the terminal is touched:
+// --help and --version write their text to standard output, anything else is
+// refused on standard error.  Returns the exit status.
+int AnswerCommandLine(int count, const char* const* arguments);
