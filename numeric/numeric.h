@@ -61,9 +61,19 @@ struct ClaimedRunTimeError {
 };
 
 // InputClaim: held by the input statement only while it converts the fields
-// of a typed line.
+// of a typed line, for as long as a HeldInputClaim lives.  The claim is given
+// back on every way out of that scope, an exception included.
 bool InputClaimHeld();
-void SetInputClaim(bool held);
+class HeldInputClaim {
+ public:
+  HeldInputClaim();
+  ~HeldInputClaim();
+  HeldInputClaim(const HeldInputClaim&) = delete;
+  HeldInputClaim& operator=(const HeldInputClaim&) = delete;
+
+ private:
+  bool WasHeld;
+};
 
 // Ends the program with the one-line report, or, while InputClaim is held,
 // hands the number to the input statement.  `where` is the code address just
@@ -78,9 +88,11 @@ void SetInputClaim(bool held);
 [[noreturn]] void EndProgram();
 
 // Start-up: the numeric settings, the NO87 echo, the console over the
-// platform, the program's variables and the menu.  Does not return.
+// platform, then the menu shell that the entry point hands over (it creates
+// the program's variables and runs the menu).  Does not return.
 struct Platform;
-[[noreturn]] void StartProgram(const Platform& platform);
+using MenuShell = void (*)();
+[[noreturn]] void StartProgram(const Platform& platform, MenuShell runMenu);
 
 // ---------------------------------------------------------------------------
 // Extended: the one type of all arithmetic.

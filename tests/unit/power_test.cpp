@@ -39,6 +39,8 @@ const PowerCase PowerCases[] = {
     {"ZeroToNegative", X(0), X(-1), X(0), IllegalFunctionCall},
     {"SubnormalBaseIsZero", SmallestSubnormal, X(-1), X(0), IllegalFunctionCall},
     // A negative base needs a whole exponent with 1 <= |e| < 2^64.
+    {"NegativeToOne", X(-2), X(1), X(-2), NoError},
+    {"NegativeToMinusOne", X(-2), X(-1), X(-0.5), NoError},
     {"NegativeOddPower", X(-2), X(3), X(-8), NoError},
     {"NegativeEvenPower", X(-2), X(2), X(4), NoError},
     {"NegativeOddNegativePower", X(-2), X(-3), X(-0.125), NoError},

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"-0", 0.0, 2, true, 0}, ScanCase{"-0.0e5", 0.0, 6}, ScanCase{".", 0, 1}, ScanCase{"-", 0, 1, true, 0},
         ScanCase{"", 0, 0, true, 0},
         // The exponent: E or D in either case, a bare letter is exponent 0.
-        ScanCase{"1e3", 1000, 3}, ScanCase{"1D3", 1000, 3}, ScanCase{"1E", 1, 2}, ScanCase{"2.5E-1", 0.25, 6},
+        ScanCase{"1e3", 1000, 3}, ScanCase{"1D3", 1000, 3}, ScanCase{"1d2", 100, 3}, ScanCase{"1E", 1, 2}, ScanCase{"2.5E-1", 0.25, 6},
         ScanCase{"1E+ 2", 100, 5}, ScanCase{"5.", 5, 2},
         // The number ends at the first character that does not fit.
         ScanCase{"12abc", 12, 2, true, 12}, ScanCase{"abc", 0, 0, true, 0}, ScanCase{"1,5", 1, 1, true, 1},
