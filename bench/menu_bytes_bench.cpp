@@ -1,10 +1,11 @@
 // What drawing costs on a terminal.
 //
-// Bytes: the menu drawn through the console layer onto the terminal display
-// (clear screen, title, empty line, nine menu lines, "? "), counted against
-// the characters it shows.  Target: at most 1.5 bytes per character.  Two
-// cases: the first draw on a terminal in an unknown state, and the menu drawn
-// again over a calculation screen, as after every return to the menu.
+// Bytes: the real menu (MainMenu, over the console layer and the terminal
+// display) from the clearing of the screen to the input cursor after "? ",
+// counted against the characters it shows.  Target: at most 1.5 bytes per
+// character.  Two cases: the first draw on a terminal in an unknown state,
+// and the menu drawn again over the Fahrenheit screen, as after every return
+// to the menu.
 //
 // Time: one update that changes every cell of the screen, against a baseline
 // that only copies the same cells into the in-memory display.
@@ -16,8 +17,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/memory_platform.h"
 #include "platform/terminal_screen.h"
+#include "shell/shell.h"
+#include "tests/support/memory_platform.h"
 
 namespace {
 
@@ -27,71 +29,82 @@ class CountingSink final : public ByteSink {
     Bytes += count;
     ++Writes;
   }
+  void Reset() { Bytes = Writes = 0; }
   std::size_t Bytes = 0;
   std::size_t Writes = 0;
 };
 
-constexpr std::string_view MenuLines[] = {
-    "                        Quorbinette V1.02",
-    "",
-    "<1> Fahrenheit to Celsius",
-    "<2> Celcius to Fahrenheit",
-    "<3> Find Factors of a number",
-    "<4> Multiply, subtract, add, and divide numbers",
-    "<5> Find a power of a number",
-    "<6> Find the area and circumference of a circle using the diameter",
-    "<7> Find the hypotenuse of a Triangle using Pythagoras' Theorem",
-    "<8> Find a side of a Triangle using Pythagoras' Theorem",
-    "<0> Quit",
+// Thrown where the menu waits for a key: it is drawn, the cursor after "? ".
+struct MenuWaits {};
+
+// Hands out `keys`, then ends the run at the next wait.  The sink counts
+// afresh from the last key on: what follows it is the menu drawn again.
+class ScriptedKeyboard final : public Keyboard {
+ public:
+  ScriptedKeyboard(std::string_view keys, CountingSink* sink) : Keys(keys), Sink(sink) {}
+  bool KeyWaiting() override { return Next < Keys.size(); }
+  Key TakeKey() override {
+    if (Next == Keys.size()) throw MenuWaits{};
+    if (Next + 1 == Keys.size() && Sink != nullptr) Sink->Reset();
+    return Key::Character(static_cast<std::uint8_t>(Keys[Next++]));
+  }
+  void DiscardKeys() override {}
+
+ private:
+  std::string_view Keys;
+  CountingSink* Sink;
+  std::size_t Next = 0;
 };
 
-void DrawMenu() {
-  ClearScreen();
-  for (std::string_view line : MenuLines) PrintString(line, LineEnd);
-  WriteChar('?');
-  WriteChar(' ');
+// The menu shell over `platform` until it waits for a key after `keys`.
+void RunMenu(const Platform& platform, CountingSink* sink) {
+  StartConsole(platform);
+  if (sink != nullptr) sink->Reset();
+  ProgramVariables variables;
+  try {
+    MainMenu(variables);
+  } catch (const MenuWaits&) {
+  }
 }
 
-// A calculation screen, to draw the menu over.
-void DrawCalculation() {
-  ClearScreen();
-  PrintString("What will the Fahrenheit temperature be? 212", LineEnd);
-  PrintString("The Celsius temperature would then be: 100 ", LineEnd);
-  PrintString("Do another calculation? (Y/N)? n", LineEnd);
+struct Draw {
+  std::size_t Bytes = 0, Writes = 0;
+};
+
+Draw DrawOnTerminal(std::string_view keys) {
+  CountingSink sink;
+  TerminalScreen screen(80, 25, TerminalKind::Standard, sink);
+  ScriptedKeyboard keyboard(keys, &sink);
+  MemoryPlatform rest;
+  Platform platform = rest.Get();
+  platform.Display = &screen;
+  platform.Keys = &keyboard;
+  RunMenu(platform, &sink);
+  return {sink.Bytes, sink.Writes};
 }
 
 struct MenuFigures {
   std::size_t Characters = 0, NonBlank = 0;
-  std::size_t FirstBytes = 0, FirstWrites = 0;
-  std::size_t AgainBytes = 0, AgainWrites = 0;
+  Draw First, Again;
 };
 
 MenuFigures MeasureMenu() {
-  static CountingSink sink;
-  static TerminalScreen screen(80, 25, TerminalKind::Standard, sink);
-  static MemoryPlatform rest;
-  Platform platform = rest.Get();
-  platform.Display = &screen;
-  StartConsole(platform);
+  // The characters the menu shows, as redirected output carries them.
+  MemoryPlatform text;
+  text.OutputIsConsole = false;
+  ScriptedKeyboard none("", nullptr);
+  Platform platform = text.Get();
+  platform.Keys = &none;
+  RunMenu(platform, nullptr);
 
   MenuFigures figures;
-  for (std::string_view line : MenuLines) {
-    figures.Characters += line.size();
-    for (char c : line) figures.NonBlank += c != ' ';
+  for (char c : text.Output.Bytes) {
+    if (c == '\r' || c == '\n') continue;
+    ++figures.Characters;
+    figures.NonBlank += c != ' ';
   }
-  figures.Characters += 2;  // "? "
-  figures.NonBlank += 1;
-
-  sink.Bytes = sink.Writes = 0;
-  DrawMenu();
-  figures.FirstBytes = sink.Bytes;
-  figures.FirstWrites = sink.Writes;
-
-  DrawCalculation();
-  sink.Bytes = sink.Writes = 0;
-  DrawMenu();
-  figures.AgainBytes = sink.Bytes;
-  figures.AgainWrites = sink.Writes;
+  figures.First = DrawOnTerminal("");
+  figures.Again = DrawOnTerminal("1\r212\rn\r");
   return figures;
 }
 
@@ -152,11 +165,11 @@ int main(int argc, char** argv) {
   };
   std::printf("menu: %zu characters shown (%zu not blank)\n", menu.Characters, menu.NonBlank);
   std::printf("first draw:  %zu bytes in %zu writes: %.3f bytes per character (%.3f per non-blank); target <= 1.5\n",
-              menu.FirstBytes, menu.FirstWrites, ratio(menu.FirstBytes, menu.Characters),
-              ratio(menu.FirstBytes, menu.NonBlank));
+              menu.First.Bytes, menu.First.Writes, ratio(menu.First.Bytes, menu.Characters),
+              ratio(menu.First.Bytes, menu.NonBlank));
   std::printf("drawn again: %zu bytes in %zu writes: %.3f bytes per character (%.3f per non-blank); target <= 1.5\n",
-              menu.AgainBytes, menu.AgainWrites, ratio(menu.AgainBytes, menu.Characters),
-              ratio(menu.AgainBytes, menu.NonBlank));
+              menu.Again.Bytes, menu.Again.Writes, ratio(menu.Again.Bytes, menu.Characters),
+              ratio(menu.Again.Bytes, menu.NonBlank));
 
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;

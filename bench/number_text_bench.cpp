@@ -49,8 +49,8 @@ void BM_FormatNumber(benchmark::State& state) {
   const auto& values = Values();
   for (auto _ : state) {
     for (Double value : values) {
-      std::string_view text = FormatNumber(value);
-      benchmark::DoNotOptimize(text.data());
+      NumberText text = FormatNumber(value);
+      benchmark::DoNotOptimize(text);
       benchmark::ClobberMemory();
     }
   }

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -12,9 +13,19 @@
 namespace {
 
 struct Arguments {
-  long double Base;
-  long double Exponent;
+  Extended Base;
+  Extended Exponent;
+  long double PowlBase;
+  long double PowlExponent;
 };
+
+// The same value as an Extended (long double is the x87 format here).
+Extended FromLongDouble(long double x) {
+  int exponent = 0;
+  long double fraction = std::frexp(x, &exponent);
+  Extended magnitude = MakeExtended(static_cast<std::uint64_t>(std::ldexp(std::fabs(fraction), 64)), exponent - 64);
+  return x < 0 ? -magnitude : magnitude;
+}
 
 // Positive bases 2^-40..2^40 and exponents -30..30, and a share of the whole
 // powers and square roots the screens take; drawn once from a fixed seed.
@@ -29,7 +40,7 @@ const std::vector<Arguments>& FixedArguments() {
       long double exponent = exponents(random);
       if (i % 4 == 1) exponent = 2;
       if (i % 4 == 2) exponent = 0.5L;
-      made[i] = {base, exponent};
+      made[i] = {FromLongDouble(base), FromLongDouble(exponent), base, exponent};
     }
     return made;
   }();
@@ -40,7 +51,7 @@ void BM_PowerOf(benchmark::State& state) {
   const auto& arguments = FixedArguments();
   for (auto _ : state) {
     for (const Arguments& a : arguments) {
-      Extended result = PowerOf(Extended::FromRaw(a.Base), Extended::FromRaw(a.Exponent));
+      Extended result = PowerOf(a.Base, a.Exponent);
       benchmark::DoNotOptimize(result);
     }
   }
@@ -51,7 +62,7 @@ void BM_powl(benchmark::State& state) {
   const auto& arguments = FixedArguments();
   for (auto _ : state) {
     for (const Arguments& a : arguments) {
-      long double result = powl(a.Base, a.Exponent);
+      long double result = powl(a.PowlBase, a.PowlExponent);
       benchmark::DoNotOptimize(result);
     }
   }

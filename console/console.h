@@ -72,9 +72,6 @@ void PrintString(std::string_view text, PrintEnd end);
 void ClearScreen();
 // Shows the function-key label line on row H, or blanks that row.
 void ToggleKeyLabelLine();
-// At the end: the display's cursor at the current position, in its shape at
-// start.
-void RestoreCursor();
 
 // One character: a glyph at the cursor (after a pending wrap), 13 and 10 a
 // line end, 7, 9, 11, 12 and 28..31 their control meanings; on redirected
@@ -113,24 +110,27 @@ void EchoNewRow();
 // been written by WriteText.
 void EchoLineDone(std::string_view text);
 
-// The fatal report, "*Break*" and the exit pause: character by character to
-// standard output, on the console with the display's own teletype behaviour
-// (at the cursor, CR LF line ends, scrolling the whole screen).
-void TeletypeText(std::string_view text);
-void TeletypeLineEnd();
-
 // ---------------------------------------------------------------------------
-// Number text.  The text lives in one fixed buffer of the console layer and
-// stays valid until the next call.
+// Number text.
+
+// The characters of a number's text, held in place and returned by value.
+// The longest printed item fits: a Double in exponent form (23 characters)
+// and the blank that printing appends.
+struct NumberText {
+  static constexpr int Capacity = 24;
+  char Characters[Capacity];
+  int Length = 0;
+  std::string_view View() const { return {Characters, static_cast<std::size_t>(Length)}; }
+};
 
 // A sign character ("-" or a blank) and the body: up to 7 significant digits
 // for a Single and 16 for a Double, fixed form while the value fits that
 // precision, else exponent form with "E" (Single) or "D" (Double):
 // 100 -> " 100", 0.05 -> " .05", 1E+07 as a Single -> " 1E+07", -0.5 -> "-.5".
-std::string_view FormatNumber(Single value);
-std::string_view FormatNumber(Double value);
+NumberText FormatNumber(Single value);
+NumberText FormatNumber(Double value);
 // A Long in full: -2147483648 -> "-2147483648".
-std::string_view FormatNumber(Long value);
+NumberText FormatNumber(Long value);
 
 // The number text and one blank, printed as one item by PrintString's rule.
 void PrintSingle(Single value, PrintEnd end);
@@ -168,7 +168,7 @@ String ReadInputLine();
 struct FieldValue {
   bool Good = false;  // false: a syntax failure
   int End = 0;        // the position after the field, its blanks and suffix
-  String Text;
+  std::string_view Text;  // a string field's text, within the line
   Single SingleValue = 0;
   Double DoubleValue = 0;
   Long LongValue = 0;
@@ -195,7 +195,28 @@ ScannedNumber ScanNumber(std::string_view line, int position);
 String PollKey();
 // Polls until a key is there and drops it.
 void WaitForKey();
+
+// ---------------------------------------------------------------------------
+// The ends of the program: all that the fatal report, the break and the exit
+// pause (numeric/termination.cpp) take from the console.
+
+// Whether StartConsole has run: an end before it has no screen to report on.
+bool ConsoleStarted();
+// Whether standard input and standard output are both the console, so that
+// someone at the keyboard reads the screen: only then the exit pause waits.
+bool StreamsAreTheConsole();
+// The process the console was started for: its pause and its end.
+Process& ConsoleProcess();
+
+// The fatal report, "*Break*" and the exit pause: character by character to
+// standard output, on the console with the display's own teletype behaviour
+// (at the cursor, CR LF line ends, scrolling the whole screen).
+void TeletypeText(std::string_view text);
+void TeletypeLineEnd();
 // Drops every key typed ahead (the break and the exit pause).
 void DiscardTypedKeys();
 // The exit pause's wait: one key, neither shown nor kept.
 void WaitForAnyKey();
+// At the end: the display's cursor at the current position, in its shape at
+// start.
+void RestoreCursor();

@@ -19,7 +19,7 @@ FieldValue ParseStringField(std::string_view line, int position) {
     int first = i + 1;
     int last = first;
     while (last < length && CharAt(line, last) != '"') ++last;
-    field.Text = String(line.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first)));
+    field.Text = line.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first));
     field.End = SkipBlanks(line, last < length ? last + 1 : last);
     return field;
   }
@@ -27,7 +27,7 @@ FieldValue ParseStringField(std::string_view line, int position) {
   while (end < length && CharAt(line, end) != ',') ++end;
   int last = end;
   while (last > i && CharAt(line, last - 1) == ' ') --last;
-  field.Text = String(line.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(last - i)));
+  field.Text = line.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(last - i));
   field.End = end;
   return field;
 }
@@ -44,45 +44,62 @@ bool SuffixAllows(int suffix, const ScannedNumber& number) {
 
 bool IsTypeSuffix(int c) { return c == '!' || c == '#' || c == '%' || c == '&'; }
 
-// Runs while InputClaim is held: the errors come back to the statement.
-struct HeldClaim {
-  HeldClaim() { SetInputClaim(true); }
-  ~HeldClaim() { SetInputClaim(false); }
-  HeldClaim(const HeldClaim&) = delete;
-  HeldClaim& operator=(const HeldClaim&) = delete;
+// A line of at most 255 characters has at most 256 fields, with 255 commas
+// between them: a statement with more targets rejects every line before it
+// would need to hold more values than this.
+constexpr int MostFields = String::Capacity + 1;
+
+// A field's value, held from its conversion until every field of the line is
+// good: the targets are assigned only then.
+union HeldValue {
+  HeldValue() {}  // holds nothing until its field is converted
+  std::string_view Text;  // a string field's text, within the line
+  Single SingleValue;
+  Double DoubleValue;
+  Long LongValue;
 };
 
-void Assign(const InputTarget& target, const FieldValue& field) {
+HeldValue Held(const FieldValue& field, FieldType type) {
+  HeldValue value;
+  switch (type) {
+    case FieldString: value.Text = field.Text; break;
+    case FieldSingle: value.SingleValue = field.SingleValue; break;
+    case FieldDouble: value.DoubleValue = field.DoubleValue; break;
+    case FieldLong: value.LongValue = field.LongValue; break;
+  }
+  return value;
+}
+
+void Assign(const InputTarget& target, const HeldValue& value) {
   switch (target.Type) {
-    case FieldString: *target.Text = field.Text; break;
-    case FieldSingle: *target.SingleValue = field.SingleValue; break;
-    case FieldDouble: *target.DoubleValue = field.DoubleValue; break;
-    case FieldLong: *target.LongValue = field.LongValue; break;
+    case FieldString: *target.Text = String(value.Text); break;
+    case FieldSingle: *target.SingleValue = value.SingleValue; break;
+    case FieldDouble: *target.DoubleValue = value.DoubleValue; break;
+    case FieldLong: *target.LongValue = value.LongValue; break;
   }
 }
 
-// Step 5 of the statement over the whole line: each field, then a comma before
-// the next one or the end of the line after the last.  Assigns the targets
-// only when `assign` (the caller has checked the line first); false on a
-// syntax failure.
-bool ParseFields(std::string_view line, std::initializer_list<InputTarget> targets, bool assign) {
+// Step 5 of the statement over the whole line, once: each field converted
+// while the claim is held, then a comma before the next field or the end of
+// the line after the last.  The values go to `values` in the order of the
+// targets; false on a syntax failure.
+bool ParseFields(std::string_view line, std::initializer_list<InputTarget> targets, HeldValue* values) {
+  const int count = static_cast<int>(targets.size());
   int position = 0;
-  int remaining = static_cast<int>(targets.size());
+  int index = 0;
   for (const InputTarget& target : targets) {
+    if (index == MostFields) return false;  // no line has room for another field
     FieldValue field;
-    if (assign) {
-      field = ParseInputField(line, position, target.Type);
-    } else {
-      HeldClaim claim;
+    {
+      HeldInputClaim claim;  // the conversion's errors come back to the statement
       field = ParseInputField(line, position, target.Type);
     }
     if (!field.Good) return false;
+    values[index++] = Held(field, target.Type);
     position = SkipBlanks(line, field.End);
-    --remaining;
     int next = CharAt(line, position);
-    if (remaining > 0 ? next != ',' : next != -1) return false;
+    if (index < count ? next != ',' : next != -1) return false;
     ++position;
-    if (assign) Assign(target, field);
   }
   return true;
 }
@@ -121,15 +138,17 @@ bool ParseFields(std::string_view line, std::initializer_list<InputTarget> targe
     WriteChar(' ');
     String line = ReadInputLine(calledFrom);
     NewLine();
+    HeldValue values[MostFields];
     bool good = false;
     ErrorNumber error = 0;
     try {
-      good = ParseFields(line.View(), targets, false);
+      good = ParseFields(line.View(), targets, values);
     } catch (const ClaimedRunTimeError& claimed) {
       error = claimed.Number;
     }
     if (good) {
-      ParseFields(line.View(), targets, true);
+      int index = 0;
+      for (const InputTarget& target : targets) Assign(target, values[index++]);
       return;
     }
     if (error != 0) {

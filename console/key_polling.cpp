@@ -1,7 +1,6 @@
-// Key polling: the one-key reads of the factor listing and the calculator,
-// and the key wait of the exit pause.  They take keys from the same queue as
-// the line editor, so a key one of them has not consumed is there for the
-// other.
+// Key polling: the one-key reads of the factor listing and the calculator.
+// They take keys from the same queue as the line editor, so a key one of
+// them has not consumed is there for the other.
 #include <array>
 #include <cstdint>
 
@@ -102,14 +101,3 @@ void WaitForKey() {
   }
 }
 
-void DiscardTypedKeys() {
-  const Platform& machine = ConsolePlatform();
-  // Redirected input holds no typed keys; its bytes belong to later reads.
-  if (machine.InputIsConsole) machine.Keys->DiscardKeys();
-}
-
-void WaitForAnyKey() {
-  // Any key ends the wait, and so does a lost keyboard: there is nothing
-  // left to wait for.
-  (void)ConsolePlatform().Keys->TakeKey();
-}

@@ -1,5 +1,5 @@
 // Number text: the digits of a Single, Double or Long, then their layout in
-// fixed or exponent form, written into one fixed buffer.
+// fixed or exponent form.
 //
 // Method for Singles and Doubles: |x| is scaled once by a power of ten into a
 // fraction f with 0.1 - B/10 <= f < 1 - B, rounded to a 64-bit significand.
@@ -16,11 +16,6 @@
 #include "console/console.h"
 
 namespace {
-
-// The longest printed item: a Double in exponent form with three exponent
-// digits (23 characters) and the blank after every number.
-constexpr int BufferSize = 24;
-char Buffer[BufferSize];
 
 struct NumberFormat {
   int Precision;  // P, the significant digits kept
@@ -39,7 +34,7 @@ struct DigitString {
 
 constexpr int DigitCount = 16;
 constexpr std::uint64_t Bias = 922;  // B, in units of 2^-64
-constexpr Extended OneMinusBias = Extended::FromRaw(1.0L - static_cast<long double>(Bias) * 0x1p-64L);
+constexpr Extended OneMinusBias = MakeExtended((std::uint64_t{0} - Bias), -64);  // (2^64 - B) * 2^-64
 
 // The fraction in fixed point with 67 bits after the point: f >= 1/16, so
 // every bit of its 64-bit significand lies within them and f + B is exact.
@@ -122,19 +117,17 @@ void DropTrailingZeros(DigitString& digits) {
 
 class TextWriter {
  public:
-  explicit TextWriter(char* start) : Next(start), Start(start) {}
-  void Put(char c) { *Next++ = c; }
+  explicit TextWriter(NumberText& text) : Text(text) {}
+  void Put(char c) { Text.Characters[Text.Length++] = c; }
   void Put(const char* from, int count) {
     for (int i = 0; i < count; ++i) Put(from[i]);
   }
   void Repeat(char c, int count) {
     for (int i = 0; i < count; ++i) Put(c);
   }
-  int Length() const { return static_cast<int>(Next - Start); }
 
  private:
-  char* Next;
-  char* Start;
+  NumberText& Text;
 };
 
 // S * 10^e in ordinary decimal notation, with p digits before the point.
@@ -178,14 +171,15 @@ void LayOut(const DigitString& digits, NumberFormat format, TextWriter& out) {
     ExponentForm(digits, e, format.ExponentLetter, out);
 }
 
-std::string_view FormatReal(Double value, NumberFormat format) {
-  TextWriter out(Buffer);
+NumberText FormatReal(Double value, NumberFormat format) {
+  NumberText text;
+  TextWriter out(text);
   auto bits = std::bit_cast<std::uint64_t>(value);
   bool negative = (bits >> 63) != 0;
   if ((bits << 1) == 0) {  // either zero
     out.Put(' ');
     out.Put('0');
-    return {Buffer, static_cast<std::size_t>(out.Length())};
+    return text;
   }
   out.Put(negative ? '-' : ' ');
   DigitString digits{};
@@ -200,23 +194,24 @@ std::string_view FormatReal(Double value, NumberFormat format) {
   }
   DropTrailingZeros(digits);
   LayOut(digits, format, out);
-  return {Buffer, static_cast<std::size_t>(out.Length())};
+  return text;
 }
 
 // The number text and the blank after it, by the item rule.
-void PrintNumber(std::string_view text, PrintEnd end) {
-  Buffer[text.size()] = ' ';
-  PrintString({Buffer, text.size() + 1}, end);
+void PrintNumber(NumberText text, PrintEnd end) {
+  TextWriter(text).Put(' ');
+  PrintString(text.View(), end);
 }
 
 }  // namespace
 
-std::string_view FormatNumber(Single value) { return FormatReal(static_cast<Double>(value), SingleFormat); }
+NumberText FormatNumber(Single value) { return FormatReal(static_cast<Double>(value), SingleFormat); }
 
-std::string_view FormatNumber(Double value) { return FormatReal(value, DoubleFormat); }
+NumberText FormatNumber(Double value) { return FormatReal(value, DoubleFormat); }
 
-std::string_view FormatNumber(Long value) {
-  TextWriter out(Buffer);
+NumberText FormatNumber(Long value) {
+  NumberText text;
+  TextWriter out(text);
   out.Put(value < 0 ? '-' : ' ');
   // The magnitude as unsigned, so -2147483648 is written in full.
   std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
@@ -227,7 +222,7 @@ std::string_view FormatNumber(Long value) {
     magnitude /= 10;
   } while (magnitude != 0);
   while (count > 0) out.Put(reversed[--count]);
-  return {Buffer, static_cast<std::size_t>(out.Length())};
+  return text;
 }
 
 void PrintSingle(Single value, PrintEnd end) { PrintNumber(FormatNumber(value), end); }

@@ -33,7 +33,7 @@ constexpr int LowestPower = -346;
 constexpr int HighestPower = 314;
 // (2 - 2^-53) * 2^1023: the magnitudes from here on round beyond the largest
 // Double.
-constexpr Extended TooLargeForDouble = Extended::FromRaw(0x1.fffffffffffff8p1023L);
+constexpr Extended TooLargeForDouble = MakeExtended((std::uint64_t{1} << 54) - 1, 970);
 // Past this, a digit string is outside the Long range whatever its sign.
 constexpr std::int64_t WholeCap = std::int64_t{1} << 32;
 
@@ -104,7 +104,7 @@ void SetDecimalValue(const DecimalText& text, ScannedNumber& number) {
   for (int k = text.Kept; k < SignificantDigits; ++k) m *= 10;
   int p = text.Scale - (SignificantDigits - text.Kept) + text.Exponent;
   p = std::clamp(p, LowestPower, HighestPower);
-  Extended product = ScaleByPowerOfTen(Extended::FromRaw(static_cast<long double>(m)), p);
+  Extended product = ScaleByPowerOfTen(MakeExtended(m, 0), p);
   if (CompareReal(product, TooLargeForDouble) != Less) {
     number.TooLarge = true;
     return;

@@ -4,7 +4,9 @@
 // Every expression of the program is evaluated in Extended: each operand
 // enters with exactly its stored value, each operation rounds its exact result
 // to a 64-bit significand (to nearest, ties to even), and a result becomes a
-// Single or a Double only through StoreRounded.  Faults are found by explicit
+// Single or a Double only through StoreRounded.  The arithmetic is done by the
+// x87 unit on x86-64 and by a software unit elsewhere, with the same bits
+// (numeric/extended_unit.h chooses).  Faults are found by explicit
 // checks on the results, never by traps or by reading the floating-point
 // environment, so a fault-free operation costs one compare.
 //
@@ -17,12 +19,6 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
-
-// The code below relies on the x86 80-bit format: a 64-bit significand with
-// an explicit integer bit and a 15-bit exponent.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "Extended needs the 80-bit extended format of long double");
-static_assert(std::numeric_limits<long double>::max_exponent == 16384);
 
 using Single = float;
 using Double = double;
@@ -65,9 +61,19 @@ struct ClaimedRunTimeError {
 };
 
 // InputClaim: held by the input statement only while it converts the fields
-// of a typed line.
+// of a typed line, for as long as a HeldInputClaim lives.  The claim is given
+// back on every way out of that scope, an exception included.
 bool InputClaimHeld();
-void SetInputClaim(bool held);
+class HeldInputClaim {
+ public:
+  HeldInputClaim();
+  ~HeldInputClaim();
+  HeldInputClaim(const HeldInputClaim&) = delete;
+  HeldInputClaim& operator=(const HeldInputClaim&) = delete;
+
+ private:
+  bool WasHeld;
+};
 
 // Ends the program with the one-line report, or, while InputClaim is held,
 // hands the number to the input statement.  `where` is the code address just
@@ -82,46 +88,81 @@ void SetInputClaim(bool held);
 [[noreturn]] void EndProgram();
 
 // Start-up: the numeric settings, the NO87 echo, the console over the
-// platform, the program's variables and the menu.  Does not return.
+// platform, then the menu shell that the entry point hands over (it creates
+// the program's variables and runs the menu).  Does not return.
 struct Platform;
-[[noreturn]] void StartProgram(const Platform& platform);
-
-// Establishes the numeric settings (precision and rounding of the x87 unit;
-// faults stay masked because they are found by explicit checks).
-void InitNumerics();
+using MenuShell = void (*)();
+[[noreturn]] void StartProgram(const Platform& platform, MenuShell runMenu);
 
 // ---------------------------------------------------------------------------
 // Extended: the one type of all arithmetic.
 
+// The parts of an Extended value: x = (-1)^Negative * Significand * 2^(Exponent - 63),
+// with the integer bit the top bit of Significand for a normal value.  Zero
+// and the subnormals have the Exponent of the smallest normal, -16382, and
+// the integer bit clear; the infinities and NaNs have the Exponent 16384.
+struct ExtendedParts {
+  bool Negative;
+  int Exponent;              // unbiased; the exponent of the integer bit
+  std::uint64_t Significand;  // explicit integer bit in bit 63
+  friend bool operator==(const ExtendedParts&, const ExtendedParts&) = default;
+};
+
+#include "numeric/extended_unit.h"
+
+inline namespace QUORB_EXTENDED_NAMESPACE {
+
+// Establishes the numeric settings (for the x87 unit its precision and
+// rounding; faults stay masked because they are found by explicit checks).
+void InitNumerics();
+
+class Extended;
 namespace numeric_detail {
-[[noreturn, gnu::noinline, gnu::cold]] void ArithmeticFault(long double left, long double right,
-                                                             char operation, const void* where);
-}
+struct Access;
+[[noreturn, gnu::noinline, gnu::cold]] void ArithmeticFault(Extended left, Extended right, char operation,
+                                                             const void* where);
+}  // namespace numeric_detail
 
 class Extended {
  public:
   constexpr Extended() = default;
-  constexpr Extended(Single value) : Value(value) {}
-  constexpr Extended(Double value) : Value(value) {}
-  constexpr Extended(Long value) : Value(value) {}  // LongToReal: exact
-
-  // The representation, for the numeric model's own functions and for the
-  // number text, which reads the significand and exponent.
-  static constexpr Extended FromRaw(long double raw) {
-    Extended result;
-    result.Value = raw;
-    return result;
-  }
-  constexpr long double Raw() const { return Value; }
+  constexpr Extended(Single value) : Value(numeric_detail::FromSingle(value)) {}
+  constexpr Extended(Double value) : Value(numeric_detail::FromDouble(value)) {}
+  constexpr Extended(Long value) : Value(numeric_detail::FromLong(value)) {}  // LongToReal: exact
 
  private:
-  long double Value = 0;
+  friend struct numeric_detail::Access;
+  numeric_detail::Representation Value{};
 };
+
+// whole * 2^power, rounded once (exact unless it falls among the subnormals;
+// beyond the range, an infinity).
+constexpr Extended MakeExtended(std::uint64_t whole, int power);
+
+// The parts of x, as its representation holds them.
+ExtendedParts Decompose(Extended x);
+
+namespace numeric_detail {
+// The representation, for the numeric model's own code.
+struct Access {
+  static constexpr Representation Of(Extended x) { return x.Value; }
+  static constexpr Extended Make(Representation value) {
+    Extended x;
+    x.Value = value;
+    return x;
+  }
+};
+}  // namespace numeric_detail
+
+constexpr Extended MakeExtended(std::uint64_t whole, int power) {
+  return numeric_detail::Access::Make(numeric_detail::MakeValue(whole, power));
+}
 
 // The four operations.  A result that is not finite although both operands
 // are is a fault; so is a NaN result.  The checks are inlined into the caller
 // so that a fault's location is the caller's own code.
 namespace numeric_detail {
+#if defined(__x86_64__)
 // The address of this point of the caller's code (x86-64 RIP-relative LEA).
 // A fault of an operator reports it: the return address of the function that
 // the operator is inlined into would name that function's caller instead.
@@ -130,29 +171,42 @@ namespace numeric_detail {
   asm volatile("lea 0(%%rip), %0" : "=r"(here));
   return here;
 }
+#else
+// The return address of a call that is never inlined: the point just after
+// the call in the caller's own code.
+[[gnu::noinline]] const void* ReturnPoint();
+[[gnu::always_inline]] inline const void* CodeAddressHere() { return ReturnPoint(); }
+#endif
 
-[[gnu::always_inline]] inline Extended Checked(long double left, long double right, long double result,
+[[gnu::always_inline]] inline Extended Checked(Representation left, Representation right, Representation result,
                                                char operation) {
-  if (__builtin_isfinite(result)) [[likely]] return Extended::FromRaw(result);
-  if (__builtin_isnan(result) || (__builtin_isfinite(left) && __builtin_isfinite(right)))
-    ArithmeticFault(left, right, operation, CodeAddressHere());
-  return Extended::FromRaw(result);  // an infinity operand passes through
+  if (IsFinite(result)) [[likely]] return Access::Make(result);
+  if (IsNaN(result) || (IsFinite(left) && IsFinite(right)))
+    ArithmeticFault(Access::Make(left), Access::Make(right), operation, CodeAddressHere());
+  return Access::Make(result);  // an infinity operand passes through
 }
 }  // namespace numeric_detail
 
 [[gnu::always_inline]] inline Extended operator+(Extended a, Extended b) {
-  return numeric_detail::Checked(a.Raw(), b.Raw(), a.Raw() + b.Raw(), '+');
+  using namespace numeric_detail;
+  return Checked(Access::Of(a), Access::Of(b), Sum(Access::Of(a), Access::Of(b)), '+');
 }
 [[gnu::always_inline]] inline Extended operator-(Extended a, Extended b) {
-  return numeric_detail::Checked(a.Raw(), b.Raw(), a.Raw() - b.Raw(), '-');
+  using namespace numeric_detail;
+  return Checked(Access::Of(a), Access::Of(b), Difference(Access::Of(a), Access::Of(b)), '-');
 }
 [[gnu::always_inline]] inline Extended operator*(Extended a, Extended b) {
-  return numeric_detail::Checked(a.Raw(), b.Raw(), a.Raw() * b.Raw(), '*');
+  using namespace numeric_detail;
+  return Checked(Access::Of(a), Access::Of(b), Product(Access::Of(a), Access::Of(b)), '*');
 }
 [[gnu::always_inline]] inline Extended operator/(Extended a, Extended b) {
-  return numeric_detail::Checked(a.Raw(), b.Raw(), a.Raw() / b.Raw(), '/');
+  using namespace numeric_detail;
+  return Checked(Access::Of(a), Access::Of(b), Quotient(Access::Of(a), Access::Of(b)), '/');
 }
-constexpr Extended operator-(Extended a) { return Extended::FromRaw(-a.Raw()); }
+constexpr Extended operator-(Extended a) {
+  using namespace numeric_detail;
+  return Access::Make(Negated(Access::Of(a)));
+}
 
 // ---------------------------------------------------------------------------
 // Conversions and comparisons.
@@ -190,25 +244,18 @@ Extended PowerOfTenEntry(int digit, int position, bool reciprocal);
 // infinity or underflow to zero, which the callers expect and test for.
 Extended ScaleByPowerOfTen(Extended x, int p);
 
-// The parts of an Extended value: x = (-1)^Negative * Significand * 2^(Exponent - 63),
-// with the integer bit the top bit of Significand for a normal value.
-struct ExtendedParts {
-  bool Negative;
-  int Exponent;              // unbiased; the exponent of the integer bit
-  std::uint64_t Significand;  // explicit integer bit in bit 63
-};
-ExtendedParts Decompose(Extended x);
-
 // ---------------------------------------------------------------------------
 // Power and long-integer operations.
 
 // base^exponent via t = exponent * log2|base|, n = round(t), 2^(t - n) and an
 // exact scaling by 2^n.  Errors: 0 to a negative power, a negative base with an
 // exponent that is not whole or whose magnitude is below 1 or at least 2^64:
-// error 5; t >= ScaleLimit: error 6.  t between about 16384 and ScaleLimit gives
-// an infinity without a fault; very negative t gives 0.
-inline constexpr long double ScaleLimit = 32767.5L;
+// error 5; |t| >= ScaleLimit (32767.5): error 6 for a positive t, 0 for a
+// negative one.  t between about 16384 and ScaleLimit gives an infinity
+// without a fault.
 Extended PowerOf(Extended base, Extended exponent);
+
+}  // namespace QUORB_EXTENDED_NAMESPACE
 
 // Truncated division's remainder, with the sign of the dividend.  Divisor 0
 // raises error 11; -2147483648 and -1 give 0.

@@ -1,62 +1,45 @@
-// PowerOf and the long-integer operations.
+// PowerOf over the chosen unit.
 //
-// PowerOf method: t = exponent * log2|base| in one x87 FYL2X step (one
-// rounding of the exact product), n = t rounded to the nearest integer,
-// f = t - n (exact, |f| <= 0.5), r = (2^|f| - 1) + 1 with F2XM1, 1/r for a
-// negative f, and an exact scaling of r by 2^n with FSCALE.
+// Method: t = exponent * log2|base| in one step of the unit (one rounding of
+// the exact product), n = t rounded to the nearest integer, f = t - n (exact,
+// |f| <= 0.5), r = (2^|f| - 1) + 1, 1/r for a negative f, and an exact
+// scaling of r by 2^n.  The x87 unit takes the steps with FYL2X, FRNDINT,
+// F2XM1 and FSCALE; the software unit forms log2 and 2^f - 1 in wider
+// fixed-point arithmetic and rounds each once, so its results differ from
+// the x87 unit's only in the last bits of those two steps.
 //
 // Accuracy: t carries one rounding, under one ulp of t, which 2^t turns into
 // a relative error of up to ln 2 * ulp(t): of the order of |t| ulps of the
 // 64-bit significand; the other steps add about one ulp.  Measured against a
 // quad-precision reference over 200000 bases 2^-60..2^60 and exponents
-// -50..50: at most 1.5 ulps for |t| < 1, 23 for |t| < 64, and 0.68 * (4 + |t|)
-// up to |t| = 3000.  Whole powers of small numbers and exact square roots are
-// exact once stored as a Double.
+// -50..50, worst for |t| < 1, for |t| < 64 and relative to 4 + |t| up to
+// |t| = 3000: 1.49 ulps, 23.6 and 0.70 with the x87 unit, 1.48, 21.9 and 0.66
+// with the software unit.  Whole powers of small numbers and exact square
+// roots are exact once stored as a Double.
 //
-// Faults: the unit's faults stay masked and nothing here reads its status, so
-// the overflow, underflow and inexact conditions of the scaling are discarded
-// by construction; the domain errors and the overflow at ScaleLimit are
-// explicit tests.  No step divides by zero or forms a NaN from finite
-// operands.
+// Faults: nothing here reads a status of the unit, so the overflow, underflow
+// and inexact conditions of the scaling are discarded by construction (there
+// are no settings to save and restore); the domain errors and the overflow at
+// ScaleLimit are explicit tests.  No step divides by zero or forms a NaN from
+// finite operands.
 #include <cstdint>
 
 #include "numeric/numeric.h"
 
+using namespace numeric_detail;
+
+// The model belongs to the namespace of the chosen unit.
+inline namespace QUORB_EXTENDED_NAMESPACE {
+
 namespace {
 
-// ST(1) * log2(ST(0)), rounded once (x87 FYL2X).
-long double ExponentTimesLog2(long double base, long double exponent) {
-  long double t;
-  asm("fyl2x" : "=t"(t) : "0"(base), "u"(exponent) : "st(1)");
-  return t;
-}
+// The bound on |t| beyond which no value is computed.
+constexpr Extended ScaleLimit = Extended(32767.5);
 
-// Nearest integer by the current rounding, ties to even (x87 FRNDINT).
-long double RoundToWhole(long double t) {
-  long double n;
-  asm("frndint" : "=t"(n) : "0"(t));
-  return n;
-}
+// A subnormal argument counts as zero: its integer bit is clear.
+bool CountsAsZero(Extended x) { return (Decompose(x).Significand >> 63) == 0; }
 
-// 2^f - 1 for |f| <= 1, without the cancellation of forming 2^f first
-// (x87 F2XM1).
-long double TwoToTheMinusOne(long double f) {
-  long double r;
-  asm("f2xm1" : "=t"(r) : "0"(f));
-  return r;
-}
-
-// r * 2^n for a whole n, exact unless the result leaves the range (x87 FSCALE).
-long double ScaleByTwoTo(long double r, long double n) {
-  long double result;
-  asm("fscale" : "=t"(result) : "0"(r), "u"(n));
-  return result;
-}
-
-// A subnormal argument counts as zero.
-bool CountsAsZero(long double x) {
-  return __builtin_fabsl(x) < std::numeric_limits<long double>::min();
-}
+bool IsNegative(Extended x) { return CompareReal(x, Long{0}) == Less; }
 
 // The exponent of a negative base: a whole number with 1 <= |e| < 2^64, read
 // from its significand.  Returns false for any other exponent; `odd` is the
@@ -71,49 +54,39 @@ bool WholeExponentParity(Extended exponent, bool& odd) {
 }
 
 // 2^t for |t| < ScaleLimit.
-long double TwoTo(long double t) {
-  long double n = RoundToWhole(t);
-  long double f = t - n;
-  long double r = TwoToTheMinusOne(__builtin_fabsl(f)) + 1;
-  if (f < 0) r = 1 / r;
-  return ScaleByTwoTo(r, n);
+Extended TwoTo(Extended t) {
+  Extended n = Access::Make(RoundedToWhole(Access::Of(t)));
+  Extended f = t - n;
+  Extended magnitude = IsNegative(f) ? -f : f;
+  Extended r = Access::Make(TwoToTheMinusOne(Access::Of(magnitude))) + Long{1};
+  if (IsNegative(f)) r = Long{1} / r;
+  return Access::Make(ScaledByTwoTo(Access::Of(r), Access::Of(n)));
 }
 
 }  // namespace
 
 [[gnu::noinline]] Extended PowerOf(Extended base, Extended exponent) {
   const void* where = __builtin_return_address(0);
-  long double b = base.Raw();
-  long double e = exponent.Raw();
-  if (__builtin_isnan(b) || __builtin_isnan(e)) RaiseRunTimeError(OverflowError, where);
-  if (CountsAsZero(e)) return Extended::FromRaw(1);
-  if (CountsAsZero(b)) {
-    if (e < 0) RaiseRunTimeError(IllegalFunctionCall, where);
-    return Extended::FromRaw(0);
+  if (IsNaN(Access::Of(base)) || IsNaN(Access::Of(exponent))) RaiseRunTimeError(OverflowError, where);
+  if (CountsAsZero(exponent)) return Long{1};
+  if (CountsAsZero(base)) {
+    if (IsNegative(exponent)) RaiseRunTimeError(IllegalFunctionCall, where);
+    return Long{0};
   }
   bool odd = false;
-  if (b < 0) {
+  if (IsNegative(base)) {
     if (!WholeExponentParity(exponent, odd)) RaiseRunTimeError(IllegalFunctionCall, where);
-    b = -b;
+    base = -base;
   }
-  long double t = ExponentTimesLog2(b, e);
-  if (!(__builtin_fabsl(t) < ScaleLimit)) {
-    if (t < 0) return Extended::FromRaw(0);
-    RaiseRunTimeError(OverflowError, where);  // also a NaN t from an infinite operand
+  Extended t = Access::Make(TimesLog2(Access::Of(exponent), Access::Of(base)));
+  Extended magnitude = IsNegative(t) ? -t : t;
+  // A NaN t, from an infinite operand, is no Less either: an overflow.
+  if (CompareReal(magnitude, ScaleLimit) != Less) {
+    if (IsNegative(t)) return Long{0};
+    RaiseRunTimeError(OverflowError, where);
   }
-  long double result = TwoTo(t);
-  return Extended::FromRaw(odd ? -result : result);
+  Extended result = TwoTo(t);
+  return odd ? -result : result;
 }
 
-[[gnu::noinline]] Long LongRemainder(Long dividend, Long divisor) {
-  if (divisor == 0) RaiseRunTimeError(DivisionByZero, __builtin_return_address(0));
-  // The quotient of -2147483648 by -1 does not fit, but the remainder is 0.
-  if (divisor == -1) return 0;
-  return dividend % divisor;
-}
-
-Ordering CompareLong(Long a, Long b) {
-  if (a < b) return Less;
-  if (a > b) return Greater;
-  return Equal;
-}
+}  // namespace QUORB_EXTENDED_NAMESPACE

@@ -14,7 +14,6 @@
 
 #include "console/console.h"
 #include "numeric/numeric.h"
-#include "shell/shell.h"
 
 // The first byte of the program's image; fault locations are offsets from it.
 extern "C" const char __executable_start;  // NOLINT(bugprone-reserved-identifier): the linker defines it
@@ -46,10 +45,9 @@ constexpr std::string_view BreakText = "*Break*";
 // rather than end the pause unseen.
 constexpr int ExitPauseMilliseconds = 300;
 
-// PendingError: 0 while the program runs; the error number after a fatal
-// error, BreakMarker after a break.
+// What ExitProgram is handed as the pending error: 0 after the normal end,
+// the error number after a fatal error, BreakMarker after a break.
 constexpr int BreakMarker = -1;
-int PendingError = 0;
 
 bool ClaimHeld = false;
 
@@ -76,24 +74,20 @@ std::string_view FormatLocation(FaultLocation location, std::array<char, 9>& tex
 
 // The pause after an error or a break, so the report can be read before the
 // shell takes the screen back.
-void ExitPause(const Platform& machine) {
+void ExitPause() {
   TeletypeLineEnd();
   TeletypeText(HitAnyKeyText);
-  machine.ThisProcess->Pause(ExitPauseMilliseconds);
+  ConsoleProcess().Pause(ExitPauseMilliseconds);
   DiscardTypedKeys();
   WaitForAnyKey();
   TeletypeLineEnd();
 }
 
-[[noreturn]] void ExitProgram() {
-  if (!Console().Used) ExitWithoutConsole(MessageText(PendingError));
-  const Platform& machine = ConsolePlatform();
-  if (PendingError != 0 && machine.InputIsConsole && machine.OutputIsConsole) ExitPause(machine);
+[[noreturn]] void ExitProgram(int pendingError) {
+  if (!ConsoleStarted()) ExitWithoutConsole(MessageText(pendingError));
+  if (pendingError != 0 && StreamsAreTheConsole()) ExitPause();
   RestoreCursor();
-  // The in-memory process of the tests ends by an exception; the next run in
-  // the same process must start with no error pending.
-  PendingError = 0;
-  machine.ThisProcess->End(0);
+  ConsoleProcess().End(0);
   std::abort();  // End never returns; the attribute is lost on the virtual call
 }
 
@@ -131,14 +125,15 @@ FaultLocation LocationOf(const void* codeAddress) {
 }
 
 bool InputClaimHeld() { return ClaimHeld; }
-void SetInputClaim(bool held) { ClaimHeld = held; }
+
+HeldInputClaim::HeldInputClaim() : WasHeld(ClaimHeld) { ClaimHeld = true; }
+HeldInputClaim::~HeldInputClaim() { ClaimHeld = WasHeld; }
 
 void RaiseRunTimeError(ErrorNumber number, const void* where) {
   if (ClaimHeld) throw ClaimedRunTimeError{number};
-  PendingError = number;
   std::array<char, 9> location;
   std::string_view address = FormatLocation(LocationOf(where), location);
-  if (!Console().Used) ExitWithoutConsole(MessageText(number));
+  if (!ConsoleStarted()) ExitWithoutConsole(MessageText(number));
   TeletypeLineEnd();
   TeletypeText(MessageText(number));
   TeletypeText(InText);
@@ -147,26 +142,23 @@ void RaiseRunTimeError(ErrorNumber number, const void* where) {
   TeletypeText(AtAddressText);
   TeletypeText(address);
   TeletypeLineEnd();
-  ExitProgram();
+  ExitProgram(number);
 }
 
 void BreakProgram() {
   DiscardTypedKeys();
-  PendingError = BreakMarker;
   TeletypeText(BreakText);
-  ExitProgram();
+  ExitProgram(BreakMarker);
 }
 
-void EndProgram() { ExitProgram(); }
+void EndProgram() { ExitProgram(0); }
 
-void StartProgram(const Platform& platform) {
+void StartProgram(const Platform& platform, MenuShell runMenu) {
   InitNumerics();
   EchoNo87(platform);
   // The redirection flags come with the platform; the console layer keeps
   // them for the whole run.
-  PendingError = 0;
   StartConsole(platform);
-  static ProgramVariables variables;
-  variables = ProgramVariables{};
-  MainMenu(variables);
+  runMenu();
+  EndProgram();  // the menu ends the program itself; were it to return, that is the normal end
 }

@@ -1,8 +1,8 @@
 // What the program needs from the machine: a text display of character
 // cells, a keyboard, the standard byte streams and the process.  The console
 // layer reaches the machine only through these interfaces; the terminal
-// implementation lives in terminal_platform.h, the in-memory one for tests in
-// memory_platform.h.
+// implementation lives in terminal_platform.h, the in-memory one of the tests
+// in tests/support/memory_platform.h.
 #pragma once
 
 #include <cstddef>

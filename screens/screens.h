@@ -1,6 +1,10 @@
-// The eight calculation screens.  Each runs its own loop over the program's
-// variables and returns when the user asks for the menu.
+// The eight calculation screens and the menu's table of them.  Each screen
+// runs its own loop over the program's variables and returns when the user
+// asks for the menu.  A further screen is its own source, its row here and
+// its variables in ProgramVariables.
 #pragma once
+
+#include <string_view>
 
 #include "shell/shell.h"
 
@@ -12,3 +16,21 @@ void PowerScreen(ProgramVariables& v);
 void CircleScreen(ProgramVariables& v);
 void HypotenuseScreen(ProgramVariables& v);
 void MissingSideScreen(ProgramVariables& v);
+
+// One choice of the menu: the line it shows and the screen it enters.
+struct MenuScreen {
+  std::string_view Line;
+  void (*Run)(ProgramVariables& v);
+};
+
+// The choices 1, 2, 3 ... in the order the menu lists and tests them.
+inline constexpr MenuScreen MenuScreens[] = {
+    {"<1> Fahrenheit to Celsius", FahrenheitToCelsiusScreen},
+    {"<2> Celcius to Fahrenheit", CelsiusToFahrenheitScreen},
+    {"<3> Find Factors of a number", FactorScreen},
+    {"<4> Multiply, subtract, add, and divide numbers", CalculatorScreen},
+    {"<5> Find a power of a number", PowerScreen},
+    {"<6> Find the area and circumference of a circle using the diameter", CircleScreen},
+    {"<7> Find the hypotenuse of a Triangle using Pythagoras' Theorem", HypotenuseScreen},
+    {"<8> Find a side of a Triangle using Pythagoras' Theorem", MissingSideScreen},
+};

@@ -1,39 +1,42 @@
-// The menu shell: the main menu, its dispatch and the shared closing question.
+// The menu shell: the main menu, drawn and dispatched from the table of
+// screens, and the shared closing question.
+#include <iterator>
+
 #include "screens/screens.h"
 #include "shell/shell.h"
 
 namespace {
 
+constexpr std::string_view TitleLine = "                        Quorbinette V1.02";
+constexpr std::string_view QuitLine = "<0> Quit";
+constexpr std::string_view FarewellLine = "Thanks for using Quorbinette, hope it helped you.";
+
+// A line's choice number is its place in the table: row n shows "<n>".
+constexpr bool LinesShowTheirChoices() {
+  for (std::size_t i = 0; i < std::size(MenuScreens); ++i) {
+    std::string_view line = MenuScreens[i].Line;
+    if (line.size() < 3 || line[0] != '<' || line[1] != static_cast<char>('1' + i) || line[2] != '>') return false;
+  }
+  return true;
+}
+static_assert(LinesShowTheirChoices());
+
 void DrawMenu() {
-  PrintString("                        Quorbinette V1.02", LineEnd);
+  PrintString(TitleLine, LineEnd);
   PrintString("", LineEnd);
-  PrintString("<1> Fahrenheit to Celsius", LineEnd);
-  PrintString("<2> Celcius to Fahrenheit", LineEnd);
-  PrintString("<3> Find Factors of a number", LineEnd);
-  PrintString("<4> Multiply, subtract, add, and divide numbers", LineEnd);
-  PrintString("<5> Find a power of a number", LineEnd);
-  PrintString("<6> Find the area and circumference of a circle using the diameter", LineEnd);
-  PrintString("<7> Find the hypotenuse of a Triangle using Pythagoras' Theorem", LineEnd);
-  PrintString("<8> Find a side of a Triangle using Pythagoras' Theorem", LineEnd);
-  PrintString("<0> Quit", LineEnd);
+  for (const MenuScreen& screen : MenuScreens) PrintString(screen.Line, LineEnd);
+  PrintString(QuitLine, LineEnd);
 }
 
-using ScreenOperation = void (*)(ProgramVariables&);
-
-// Choices 1 to 8, in the order the menu lists them.
-constexpr ScreenOperation Screens[] = {
-    FahrenheitToCelsiusScreen, CelsiusToFahrenheitScreen, FactorScreen, CalculatorScreen,
-    PowerScreen,               CircleScreen,              HypotenuseScreen, MissingSideScreen,
-};
-
 [[noreturn]] void Farewell() {
-  PrintString("Thanks for using Quorbinette, hope it helped you.", LineEnd);
+  PrintString(FarewellLine, LineEnd);
   EndProgram();
 }
 
 }  // namespace
 
 void MainMenu(ProgramVariables& v) {
+  constexpr auto Choices = static_cast<Long>(std::size(MenuScreens));
   for (;;) {
     ClearScreen();
     v.MenuChoice = 0;
@@ -41,14 +44,19 @@ void MainMenu(ProgramVariables& v) {
     InputStatement("", {v.MenuChoice});
     // The choice is a Single compared by value, so 7.0 is choice 7 and 2.5 none.
     bool chosen = false;
-    for (Long choice = 1; choice <= 8 && !chosen; ++choice) {
+    for (Long choice = 1; choice <= Choices && !chosen; ++choice) {
       if (CompareReal(v.MenuChoice, choice) == Equal) {
-        Screens[choice - 1](v);
+        MenuScreens[choice - 1].Run(v);
         chosen = true;
       }
     }
     if (!chosen && CompareReal(v.MenuChoice, 0) == Equal) Farewell();
   }
+}
+
+void RunMenuShell() {
+  ProgramVariables variables;
+  MainMenu(variables);
 }
 
 bool AskAnother(ProgramVariables& v) {

@@ -30,9 +30,19 @@ struct ProgramVariables {
   String CalcChoice;
 };
 
+// The menu shell as start-up runs it: the program's variables, created with
+// every number 0 and every string empty, and the menu over them.  Never
+// returns.
+[[noreturn]] void RunMenuShell();
+
 // The menu loop; never returns (the program ends through EndProgram and the
 // other ends of the program).
 [[noreturn]] void MainMenu(ProgramVariables& v);
 
 // "Do another calculation? (Y/N)": true (back to the menu) for n and N.
 bool AskAnother(ProgramVariables& v);
+
+// Arguments on the command line, answered before the terminal is touched:
+// --help and --version write their text to standard output, anything else is
+// refused on standard error.  Returns the exit status.
+int AnswerCommandLine(int count, const char* const* arguments);

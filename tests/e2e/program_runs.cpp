@@ -116,7 +116,7 @@ void AppendUtf8(std::string& text, std::uint32_t c) {
 // SIGPIPE, and an ignored signal stays ignored across exec), no core files,
 // only the standard descriptors, then the program.  SIGHUP stays ignored when
 // asked, as under nohup.
-void ExecProgram(const EnvironmentEntries& entries, bool ignoreHangup) {
+void ExecProgram(const EnvironmentEntries& entries, bool ignoreHangup, const Arguments& arguments) {
   for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTOU, SIGTTIN, SIGCHLD})
     signal(s, SIG_DFL);
   if (ignoreHangup) signal(SIGHUP, SIG_IGN);
@@ -131,8 +131,10 @@ void ExecProgram(const EnvironmentEntries& entries, bool ignoreHangup) {
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
   char program[] = QUORB_PROGRAM;
-  char* argv[] = {program, nullptr};
-  execve(program, argv, envp.data());
+  std::vector<char*> argv = {program};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  execve(program, argv.data(), envp.data());
   _exit(127);
 }
 
@@ -298,7 +300,7 @@ TerminalSession::TerminalSession(const Options& options) : Rows(options.Rows), C
       dup2(options.InputFromNull ? open("/dev/null", O_RDONLY) : Slave, 0);
       dup2(Slave, 1);
       dup2(Slave, 2);
-      ExecProgram(options.Environment);
+      ExecProgram(options.Environment, false, options.CommandLine);
     }
     if (write(pidPipe[1], &program, sizeof program) != sizeof program) _exit(126);
     RelayEnd(program);

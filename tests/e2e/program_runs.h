@@ -28,9 +28,14 @@ ProcessEnd EndFromStatus(int status);
 // HOME, TERM, LANG), replacing an entry of the same name.
 using EnvironmentEntries = std::vector<std::string>;
 
+// Command-line arguments after the program's name.
+using Arguments = std::vector<std::string>;
+
 // In a freshly forked child: the signal state of a new process, no core files,
-// descriptors above 2 closed, the environment above, then the program.
-[[noreturn]] void ExecProgram(const EnvironmentEntries& entries, bool ignoreHangup = false);
+// descriptors above 2 closed, the environment above, then the program with
+// `arguments`.
+[[noreturn]] void ExecProgram(const EnvironmentEntries& entries, bool ignoreHangup = false,
+                              const Arguments& arguments = {});
 
 struct RedirectedRun {
   std::string Output;  // every byte the program wrote to standard output
@@ -71,6 +76,7 @@ class TerminalSession {
     // The terminal's cursor style before the program starts (a DECSCUSR
     // value, which the emulator reports when asked); -1: its default.
     int CursorStyle = -1;
+    Arguments CommandLine;
   };
 
   TerminalSession();

@@ -17,6 +17,11 @@ namespace {
 
 const std::string Menu = MenuOutput();
 const std::string Farewell = std::string(FarewellRow) + "\r\n";
+const std::string ContinueQuestion = "(C)ontinue, (N)ew, (Q)uit? ";
+// Choice 4, 6 times 7, up to the question after the key wait.
+const std::string CalculatorSixTimesSeven =
+    "4\r\nWhat will the first number be? 6\r\n\r\n<1> Multiply, <2> Subtract, <3> Divide, <4> add? 1\r\n\r\n"
+    "What will the second number be? 7\r\n\r\nAnswer: 42 \r\n\r\n" + ContinueQuestion;
 
 struct RedirectedCase {
   const char* Name;
@@ -97,6 +102,16 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectedCase{"EndOfInputInAScreen", {}, "1\n",
                        Menu + "1\r\nWhat will the Fahrenheit temperature be? "
                               "\r\nInput past end of file in module QUORB    at address @\r\n"},
+        // The calculator's key wait takes one byte: with LF line ends the
+        // first character of the next line, with CR LF the LF of the line
+        // before it.
+        RedirectedCase{"KeyWaitTakesTheNextLinesFirstCharacter", {}, "4\n6\n1\n7\nkq\n0\n",
+                       Menu + CalculatorSixTimesSeven + "q\r\n" + Menu + "0\r\n" + Farewell},
+        RedirectedCase{"KeyWaitTakesTheLineFeedOfACrLf", {}, "4\r\n6\r\n1\r\n7\r\nq\r\n0\r\n",
+                       Menu + CalculatorSixTimesSeven + "q\r\n" + Menu + "0\r\n" + Farewell},
+        RedirectedCase{"KeyWaitTakesTheAnswerOfAnLfScript", {}, "4\n6\n1\n7\nq\n0\n",
+                       Menu + CalculatorSixTimesSeven + "\r\n" + ContinueQuestion + "0\r\n" + ContinueQuestion +
+                           "\r\nInput past end of file in module QUORB    at address @\r\n"},
         RedirectedCase{"BreakAfterDigits", {}, "12\x03" "0\n", Menu + "12*Break*"},
         RedirectedCase{"No87IsEchoedFirst", {"NO87=  no coprocessor"}, "0\n",
                        "no coprocessor\r\n" + Menu + "0\r\n" + Farewell},

@@ -168,20 +168,46 @@ INSTANTIATE_TEST_SUITE_P(
                   "Illegal function call in module QUORB    at address @"}),
     [](const auto& p) { return std::string(p.param.Name); });
 
+// From the menu to the exit pause after the Celsius overflow, with
+// `typedAhead` sent right after the value.
+::testing::AssertionResult PausesAfterTheCelsiusOverflow(TerminalSession& session, const std::string& typedAhead) {
+  if (::testing::AssertionResult menu = ShowsTheMenu(session); !menu) return menu;
+  session.Send("2\r");
+  if (!session.WaitForText("What will the Celsius temperature be?"))
+    return ::testing::AssertionFailure() << "no Celsius prompt:\n" << session.Screen();
+  session.Send("2E38\r" + typedAhead);
+  if (!session.WaitForRow(5, HitAnyKeyRow))
+    return ::testing::AssertionFailure() << "no exit pause:\n" << session.Screen();
+  return ::testing::AssertionSuccess();
+}
+
+// Nothing shows whether the program still waits, so it is given time to end
+// if it wrongly took a key; then one more key ends it.
+void ExpectTheWaitToLastUntilAKey(TerminalSession& session, const char* keys) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_TRUE(session.Running()) << keys << " ended the pause";
+  session.Send("k");
+  EXPECT_TRUE(EndedNormally(session.WaitForExit()));
+}
+
 // Keys already typed when the pause starts do not end it.
 TEST(TerminalExitPause, IgnoresKeysTypedBeforeIt) {
   TerminalSession session;
-  ASSERT_TRUE(ShowsTheMenu(session));
-  session.Send("2\r");
-  ASSERT_TRUE(session.WaitForText("What will the Celsius temperature be?"));
-  session.Send("2E38\rxyz");
-  ASSERT_TRUE(session.WaitForRow(5, HitAnyKeyRow)) << session.Screen();
-  // Nothing shows whether the program still waits, so give it time to end if
-  // it wrongly took one of the keys typed ahead.
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  EXPECT_TRUE(session.Running()) << "a key typed before the pause ended it";
-  session.Send("k");
-  EXPECT_TRUE(EndedNormally(session.WaitForExit()));
+  ASSERT_TRUE(PausesAfterTheCelsiusOverflow(session, "xyz"));
+  ExpectTheWaitToLastUntilAKey(session, "a key typed before the pause");
+}
+
+// A key pressed a moment after the report shows, before the reader could have
+// read it, falls into the pause and is discarded as well.
+TEST(TerminalExitPause, DiscardsAKeyPressedJustAfterTheReport) {
+  TerminalSession session;
+  ASSERT_TRUE(PausesAfterTheCelsiusOverflow(session, ""));
+  const auto shown = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  session.Send("x");
+  if (std::chrono::steady_clock::now() - shown > std::chrono::milliseconds(200))
+    GTEST_SKIP() << "the key went out too late to fall into the pause";
+  ExpectTheWaitToLastUntilAKey(session, "a key pressed during the pause");
 }
 
 TEST(TerminalBreak, CtrlCAfterDigitsBreaksOnTheInputRow) {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "platform/memory_platform.h"
+#include "tests/support/memory_platform.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/memory_platform.h"
+#include "tests/support/memory_platform.h"
 
 namespace {
 

@@ -68,9 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Single s = std::bit_cast<Single>(static_cast<std::uint32_t>(bits));
   Long l = static_cast<Long>(static_cast<std::uint32_t>(bits >> 32));
 
-  CheckFloating(d, FormatNumber(d), 23, 'D');
-  CheckFloating(s, FormatNumber(s), 13, 'E');
-  std::string_view longText = FormatNumber(l);
+  CheckFloating(d, FormatNumber(d).View(), 23, 'D');
+  CheckFloating(s, FormatNumber(s).View(), 13, 'E');
+  const NumberText longNumber = FormatNumber(l);
+  std::string_view longText = longNumber.View();
   if (longText.size() > 11 || !AllowedCharacters(longText, '\0')) __builtin_trap();
   ScannedNumber readLong = ScanNumber(longText, 0);
   if (!readLong.IsIntegerText || readLong.LongValue != l || readLong.Value != l) __builtin_trap();

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/memory_platform.h"
+#include "tests/support/memory_platform.h"
 
 namespace {
 
@@ -114,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         Number("1.0000000000000001111", FieldDouble, 1.0), Number("0.1", FieldSingle, 0.1),
         // Suffixes.
         Number("5%", FieldSingle, 5), Number("5 %", FieldSingle, 5), Number("-32768%", FieldLong, -32768),
+        Number("32767%", FieldLong, 32767), Rejected("32768%", FieldLong, "Type mismatch"),
+        Rejected("-32769%", FieldLong, "Type mismatch"),
         Rejected("40000%", FieldSingle, "Type mismatch"), Rejected("5.5&", FieldDouble, "Type mismatch"),
         Rejected("1E400%", FieldDouble, "Type mismatch"), Number("2147483647&", FieldLong, 2147483647),
         Number("1.5#", FieldDouble, 1.5), Number("1.5 !", FieldDouble, 1.5), Rejected("5%%", FieldLong, Syntax),
@@ -196,6 +198,27 @@ TEST(InputStatementScreen, TypingStartsAfterThePromptOrOnTheNextRow) {
   EXPECT_EQ(screen.Row(3), "6");
   EXPECT_EQ(Console().CursorRow, 4);
   EXPECT_EQ(target, 6);
+}
+
+// Prompt and "? " end in the last column: before any key the cursor already
+// waits at column 1 of the next row, and an empty line keeps that row.
+TEST(InputStatementScreen, APromptEndingInTheLastColumnLeavesTheNextRowToTheLine) {
+  MemoryPlatform machine;
+  WaitingKeyboard keys(machine.Display, {Key::Character(13)});
+  Platform platform = machine.Get();
+  platform.Keys = &keys;
+  StartConsole(platform);
+  Double target = 5;
+  InputStatement(std::string(78, 'q'), {target});
+  EXPECT_EQ(target, 0);
+  ASSERT_FALSE(keys.Waits.empty());
+  EXPECT_TRUE(keys.Waits.front().Visible);
+  EXPECT_EQ(keys.Waits.front().Row, 2);
+  EXPECT_EQ(keys.Waits.front().Column, 1);
+  PrintString("next", LineEnd);
+  EXPECT_EQ(machine.Display.RowText(1), std::string(78, 'q') + "?");
+  EXPECT_EQ(machine.Display.RowText(2), "");
+  EXPECT_EQ(machine.Display.RowText(3), "next");
 }
 
 TEST(InputStatementScreen, EndOfInputIsFatal) {

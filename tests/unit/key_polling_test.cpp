@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/memory_platform.h"
+#include "tests/support/memory_platform.h"
 #include "tests/unit/process_end.h"
 
 namespace {
@@ -57,6 +57,36 @@ INSTANTIATE_TEST_SUITE_P(
         PollCase{"CodesNotInTheTableDropped", {Ext(1), Ext(14), Ext(28), Ext(76), Ext(141), Ext(152), Char('z')},
                  {"z", ""}}),
     [](const auto& p) { return std::string(p.param.Name); });
+
+// The extended codes that a poll hands out, row by row of the key table.
+bool InPollTable(int code) {
+  auto in = [code](int first, int last) { return code >= first && code <= last; };
+  return in(59, 68) || in(84, 93) || in(94, 103) || in(104, 113) ||  // F1..F10, Shift-, Ctrl-, Alt-
+         in(133, 134) || in(135, 140) ||                                // F11, F12 and their forms
+         in(16, 25) || in(30, 38) || in(44, 50) || in(120, 131) ||      // Alt with letters, digits, - and =
+         in(71, 73) || code == 75 || code == 77 || in(79, 83) ||       // the cursor block
+         in(114, 119) || code == 132 || code == 15 || code == 3;       // Ctrl-PrtSc .. Ctrl-2
+}
+
+// Every code of the table is handed out and ends a key wait on its own; every
+// other extended code gives nothing, so the key after it is the one taken.
+TEST(ExtendedCodes, ThoseOfTheTableAndNoOthersEndAPollAndAWait) {
+  for (int code = 0; code < 256; ++code) {
+    SCOPED_TRACE(code);
+    const bool polled = InPollTable(code);
+    MemoryPlatform machine;
+    StartConsole(machine.Get());
+    machine.Keys.Press(Ext(code));
+    machine.Keys.Press(Char('k'));
+    EXPECT_EQ(std::string(PollKey().View()), polled ? TwoCodes(code) : "k");
+
+    machine.Keys.Queue.clear();
+    machine.Keys.Press(Ext(code));
+    machine.Keys.Press(Char('k'));
+    WaitForKey();
+    EXPECT_EQ(machine.Keys.Queue.size(), polled ? 1u : 0u);
+  }
+}
 
 TEST(PollKey, ALostKeyboardEndsTheProgramNormally) {
   MemoryPlatform machine;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/memory_platform.h"
 #include "terminal_emulator.h"
+#include "tests/support/memory_platform.h"
 
 namespace {
 
@@ -175,26 +175,6 @@ TEST(LineEditorRows, FillingTheBottomRowScrollsForTheCursor) {
   EXPECT_EQ(Console().CursorColumn, 1);
 }
 
-// A keyboard on which no key is ever waiting, so the editor waits for each
-// one: it notes the cursor's shape at each wait.
-class WaitingKeyboard final : public Keyboard {
- public:
-  WaitingKeyboard(const MemoryDisplay& display, std::vector<Key> keys) : Display(display), Keys(std::move(keys)) {}
-  bool KeyWaiting() override { return false; }
-  Key TakeKey() override {
-    Shapes += !Display.CursorVisible ? '-' : Display.Shape == CursorShape::HalfBlock ? 'I' : '_';
-    if (Next == Keys.size()) return Key::LostKey();
-    return Keys[Next++];
-  }
-  void DiscardKeys() override {}
-  std::string Shapes;
-
- private:
-  const MemoryDisplay& Display;
-  std::vector<Key> Keys;
-  std::size_t Next = 0;
-};
-
 TEST(LineEditorCursor, ShownOnlyWhileWaitingInTheShapeOfTheMode) {
   MemoryPlatform machine;
   WaitingKeyboard keys(machine.Display, Keys("ab{Ins}c{Home}d{Enter}"));
@@ -203,7 +183,10 @@ TEST(LineEditorCursor, ShownOnlyWhileWaitingInTheShapeOfTheMode) {
   StartConsole(platform);
   String line = ReadInputLine();
   EXPECT_EQ(line.View(), "dbc");
-  EXPECT_EQ(keys.Shapes, "___II__");
+  std::string shapes;
+  for (const WaitingKeyboard::Wait& wait : keys.Waits)
+    shapes += !wait.Visible ? '-' : wait.Shape == CursorShape::HalfBlock ? 'I' : '_';
+  EXPECT_EQ(shapes, "___II__");
   EXPECT_FALSE(machine.Display.CursorVisible);
 }
 

@@ -185,7 +185,7 @@ struct Sweep {
   void Check(Single value) { CheckText(static_cast<Double>(value), true); }
   void CheckText(Double value, bool single) {
     if (value == 0) return;  // zero has its own text, outside the model
-    std::string text(single ? FormatNumber(static_cast<Single>(value)) : FormatNumber(value));
+    std::string text(single ? FormatNumber(static_cast<Single>(value)).View() : FormatNumber(value).View());
     std::vector<std::string> expected = ExpectedTexts(value, single);
     ++Checked;
     bool matched = false;

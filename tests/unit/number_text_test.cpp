@@ -10,14 +10,14 @@
 #include <variant>
 
 #include "console/console.h"
-#include "platform/memory_platform.h"
+#include "tests/support/memory_platform.h"
 
 namespace {
 
 using Number = std::variant<Single, Double, Long>;
 
 std::string TextOf(Number value) {
-  return std::visit([](auto v) { return std::string(FormatNumber(v)); }, value);
+  return std::visit([](auto v) { return std::string(FormatNumber(v).View()); }, value);
 }
 
 TEST(NumberText, Table) {

@@ -1,97 +1,90 @@
-// PowerOf: its argument classes, domain errors and range boundaries, its
-// exactness for whole powers and square roots once stored as a Double, and its
-// accuracy against a quad-precision reference.  LongRemainder and CompareLong.
+// PowerOf: its argument classes, domain errors and range boundaries, and its
+// exactness for whole powers and square roots once stored as a Double.
+// LongRemainder and CompareLong.
 #include <gtest/gtest.h>
-#include <quadmath.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
-#include <random>
 #include <string>
 
 #include "numeric/numeric.h"
+#include "tests/unit/extended_values.h"
 #include "tests/unit/raised_error.h"
 
 namespace {
 
-constexpr long double Infinity = std::numeric_limits<long double>::infinity();
-constexpr long double SmallestSubnormal = std::numeric_limits<long double>::denorm_min();
-
-long double Opaque(long double x) {
-  volatile long double v = x;
-  return v;
-}
-
-long double Power(long double base, long double exponent) {
-  return PowerOf(Extended::FromRaw(Opaque(base)), Extended::FromRaw(Opaque(exponent))).Raw();
-}
+Extended Power(Extended base, Extended exponent) { return PowerOf(Opaque(base), Opaque(exponent)); }
 
 struct PowerCase {
   const char* Name;
-  long double Base;
-  long double Exponent;
-  long double Result;  // checked only when no error is expected
+  Extended Base;
+  Extended Exponent;
+  Extended Result;  // checked only when no error is expected
   ErrorNumber Error;
 };
 
+// The nearest Extended values to 10^400 and 1/3.
+const Extended TenTo400 = MakeExtended(0xDA763FC8CB9FF9E6, 1265);
+const Extended OneThird = MakeExtended(0xAAAAAAAAAAAAAAAB, -65);
+
 const PowerCase PowerCases[] = {
     // Exponent zero, base zero.
-    {"ZeroToZero", 0, 0, 1, NoError},
-    {"NegativeToZero", -3, 0, 1, NoError},
-    {"ToMinusZero", 5, -0.0L, 1, NoError},
-    {"ToSubnormalIsToZero", 2, SmallestSubnormal, 1, NoError},
-    {"ZeroToPositive", 0, 3, 0, NoError},
-    {"MinusZeroToPositive", -0.0L, 0.5L, 0, NoError},
-    {"ZeroToNegative", 0, -1, 0, IllegalFunctionCall},
-    {"SubnormalBaseIsZero", SmallestSubnormal, -1, 0, IllegalFunctionCall},
+    {"ZeroToZero", X(0), X(0), X(1), NoError},
+    {"NegativeToZero", X(-3), X(0), X(1), NoError},
+    {"ToMinusZero", X(5), X(-0.0), X(1), NoError},
+    {"ToSubnormalIsToZero", X(2), SmallestSubnormal, X(1), NoError},
+    {"ZeroToPositive", X(0), X(3), X(0), NoError},
+    {"MinusZeroToPositive", X(-0.0), X(0.5), X(0), NoError},
+    {"ZeroToNegative", X(0), X(-1), X(0), IllegalFunctionCall},
+    {"SubnormalBaseIsZero", SmallestSubnormal, X(-1), X(0), IllegalFunctionCall},
     // A negative base needs a whole exponent with 1 <= |e| < 2^64.
-    {"NegativeOddPower", -2, 3, -8, NoError},
-    {"NegativeEvenPower", -2, 2, 4, NoError},
-    {"NegativeOddNegativePower", -2, -3, -0.125L, NoError},
-    {"NegativeToLargestOdd", -1, 0x1.fffffffffffffffep63L, -1, NoError},
-    {"NegativeToLargestEven", -1, 0x1.fffffffffffffffcp63L, 1, NoError},
-    {"NegativeToThird", -8, 1.0L / 3, 0, IllegalFunctionCall},
-    {"NegativeToHalf", -2, 0.5L, 0, IllegalFunctionCall},
-    {"NegativeToTwoAndAHalf", -2, 2.5L, 0, IllegalFunctionCall},
-    {"NegativeToMagnitudeBelowOne", -2, -0.75L, 0, IllegalFunctionCall},
-    {"NegativeToTwoToThe64", -1, 0x1p64L, 0, IllegalFunctionCall},
-    {"NegativeToMinusTwoToThe64", -1, -0x1p64L, 0, IllegalFunctionCall},
+    {"NegativeToOne", X(-2), X(1), X(-2), NoError},
+    {"NegativeToMinusOne", X(-2), X(-1), X(-0.5), NoError},
+    {"NegativeOddPower", X(-2), X(3), X(-8), NoError},
+    {"NegativeEvenPower", X(-2), X(2), X(4), NoError},
+    {"NegativeOddNegativePower", X(-2), X(-3), X(-0.125), NoError},
+    {"NegativeToLargestOdd", X(-1), MakeExtended(UINT64_MAX, 0), X(-1), NoError},
+    {"NegativeToLargestEven", X(-1), MakeExtended(UINT64_MAX - 1, 0), X(1), NoError},
+    {"NegativeToThird", X(-8), OneThird, X(0), IllegalFunctionCall},
+    {"NegativeToHalf", X(-2), X(0.5), X(0), IllegalFunctionCall},
+    {"NegativeToTwoAndAHalf", X(-2), X(2.5), X(0), IllegalFunctionCall},
+    {"NegativeToMagnitudeBelowOne", X(-2), X(-0.75), X(0), IllegalFunctionCall},
+    {"NegativeToTwoToThe64", X(-1), TwoTo(64), X(0), IllegalFunctionCall},
+    {"NegativeToMinusTwoToThe64", X(-1), -TwoTo(64), X(0), IllegalFunctionCall},
     // Exact results.
-    {"TwoToTen", 2, 10, 1024, NoError},
-    {"OneToAnything", 1, -12345.678L, 1, NoError},
-    {"LargestPowerOfTwo", 2, 16383, 0x1p16383L, NoError},
-    {"SmallestSubnormalPowerOfTwo", 2, -16445, SmallestSubnormal, NoError},
-    {"HalfToMinusTen", 0.5L, -10, 1024, NoError},
+    {"TwoToTen", X(2), X(10), X(1024), NoError},
+    {"OneToAnything", X(1), X(-12345.678), X(1), NoError},
+    {"LargestPowerOfTwo", X(2), X(16383), TwoTo(16383), NoError},
+    {"SmallestSubnormalPowerOfTwo", X(2), X(-16445), SmallestSubnormal, NoError},
+    {"HalfToMinusTen", X(0.5), X(-10), X(1024), NoError},
     // The ranges of t = exponent * log2|base|.
-    {"BeyondDoubleIsFinite", 10, 400, 1e400L, NoError},
-    {"BeyondExtendedIsInfinity", 10, 5000, Infinity, NoError},
-    {"NegativeOddBeyondExtended", -10, 5001, -Infinity, NoError},
-    {"JustBelowScaleLimit", 2, 32767, Infinity, NoError},
-    {"AtScaleLimit", 2, 32767.5L, 0, OverflowError},
-    {"FarBeyondScaleLimit", 10, 100000, 0, OverflowError},
-    {"NegativeExponentBeyondScaleLimit", 0.5L, -100000, 0, OverflowError},
-    {"NegativeOddBeyondScaleLimit", -2, 32769, 0, OverflowError},
-    {"FarBelowIsZero", 10, -100000, 0, NoError},
-    {"NegativeOddFarBelowIsZero", -2, -32769, 0, NoError},
-    {"BelowExtendedIsZero", 2, -32767, 0, NoError},
+    {"BeyondDoubleIsFinite", X(10), X(400), TenTo400, NoError},
+    {"BeyondExtendedIsInfinity", X(10), X(5000), Infinity, NoError},
+    {"NegativeOddBeyondExtended", X(-10), X(5001), -Infinity, NoError},
+    {"JustBelowScaleLimit", X(2), X(32767), Infinity, NoError},
+    {"AtScaleLimit", X(2), X(32767.5), X(0), OverflowError},
+    {"FarBeyondScaleLimit", X(10), X(100000), X(0), OverflowError},
+    {"NegativeExponentBeyondScaleLimit", X(0.5), X(-100000), X(0), OverflowError},
+    {"NegativeOddBeyondScaleLimit", X(-2), X(32769), X(0), OverflowError},
+    {"FarBelowIsZero", X(10), X(-100000), X(0), NoError},
+    {"NegativeOddFarBelowIsZero", X(-2), X(-32769), X(0), NoError},
+    {"BelowExtendedIsZero", X(2), X(-32767), X(0), NoError},
 };
 
 class PowerOfCases : public testing::TestWithParam<PowerCase> {};
 
 TEST_P(PowerOfCases, ResultOrError) {
   const PowerCase& c = GetParam();
-  long double result = 0;
+  Extended result;
   EXPECT_EQ(ErrorRaisedBy([&] { result = Power(c.Base, c.Exponent); }), c.Error);
   if (c.Error != NoError) return;
-  if (c.Result == 1e400L) {
-    // Not an exact power: within a few ulps, as the sweep below shows.
-    EXPECT_NEAR(static_cast<double>(result / c.Result), 1.0, 1e-15);
+  if (Decompose(c.Result) == Decompose(TenTo400)) {
+    // Not an exact power: within a few ulps, as the accuracy sweep shows.
+    EXPECT_NEAR(StoreRounded<Double>(result / c.Result), 1.0, 1e-15);
   } else {
-    EXPECT_EQ(result, c.Result);
+    EXPECT_EQ(Decompose(result), Decompose(c.Result));  // the sign included
   }
-  EXPECT_EQ(std::signbit(result), std::signbit(c.Result));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PowerOfCases, testing::ValuesIn(PowerCases),
@@ -126,54 +119,6 @@ TEST(PowerOf, WholePowersAndSquareRootsAreExactAsDoubles) {
   }
   for (int k = 0; k <= 22; ++k)
     EXPECT_EQ(StoreRounded<Double>(PowerOf(Extended(10), Extended(Long{k}))), std::pow(10.0, k)) << k;
-}
-
-// Error of `result` against `reference`, in units of the last place of the
-// 64-bit significand of the reference.
-double UlpsOff(long double result, __float128 reference) {
-  int exponent = ilogbq(reference);
-  __float128 ulp = scalbnq(1, exponent - 63);
-  return static_cast<double>(fabsq(static_cast<__float128>(result) - reference) / ulp);
-}
-
-// Bases 2^-60..2^60 (so |log2 base| <= 60) and exponents -50..50, drawn from a
-// fixed seed, plus bases near 1 where log2 is small: |t| up to 3000.  The
-// rounding of t alone, under one ulp of t, moves the result by up to
-// ln 2 * ulp(t) relative, which is ln 2 * |t| ulps of the 64-bit significand
-// at worst; the bound allows that spread and a few ulps for the other steps.
-TEST(PowerOf, AccuracyAgainstQuadPrecision) {
-  std::mt19937_64 random(20240611);
-  std::uniform_real_distribution<long double> logBase(-60, 60);
-  std::uniform_real_distribution<long double> exponents(-50, 50);
-  std::uniform_real_distribution<long double> nearOne(-0.01L, 0.01L);
-  constexpr int Count = 200000;
-  double worstSmallT = 0;     // |t| < 1
-  double worstModerateT = 0;  // |t| < 64
-  double worstAtAnyT = 0;
-  double worstOverBound = 0;
-  long double worstBase = 0;
-  long double worstExponent = 0;
-  for (int i = 0; i < Count; ++i) {
-    long double base = i % 4 == 3 ? 1 + nearOne(random) : std::exp2(logBase(random));
-    long double exponent = i % 8 == 0 ? std::round(exponents(random)) : exponents(random);
-    long double result = Power(base, exponent);
-    auto t = static_cast<double>(fabsq(static_cast<__float128>(exponent) * log2q(static_cast<__float128>(base))));
-    __float128 reference = powq(static_cast<__float128>(base), static_cast<__float128>(exponent));
-    double ulps = UlpsOff(result, reference);
-    if (t < 1) worstSmallT = std::max(worstSmallT, ulps);
-    if (t < 64) worstModerateT = std::max(worstModerateT, ulps);
-    worstAtAnyT = std::max(worstAtAnyT, ulps);
-    double overBound = ulps / (4 + t);
-    if (overBound > worstOverBound) {
-      worstOverBound = overBound;
-      worstBase = base;
-      worstExponent = exponent;
-    }
-  }
-  std::printf("PowerOf sweep of %d: worst %.2f ulp for |t| < 1, %.2f for |t| < 64, %.2f overall (%.3f of 4 + |t|)\n",
-              Count, worstSmallT, worstModerateT, worstAtAnyT, worstOverBound);
-  EXPECT_LE(worstSmallT, 3);
-  EXPECT_LE(worstOverBound, 1) << "at " << static_cast<double>(worstBase) << "^" << static_cast<double>(worstExponent);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "platform/memory_platform.h"
+#include "tests/support/memory_platform.h"
 
 // Runs `body` to the end of the process and returns the exit status.
 inline int StatusOfEnd(const std::function<void()>& body) {

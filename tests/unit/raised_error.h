@@ -8,16 +8,14 @@
 inline constexpr ErrorNumber NoError = 0;
 
 // The error number `operation` raises (NoError for none).  While the claim is
-// held a run-time error is thrown instead of ending the program; the claim is
-// given back afterwards so no later test inherits it.
+// held a run-time error is thrown instead of ending the program.
 inline ErrorNumber ErrorRaisedBy(const std::function<void()>& operation) {
-  SetInputClaim(true);
   ErrorNumber raised = NoError;
   try {
+    HeldInputClaim claim;
     operation();
   } catch (const ClaimedRunTimeError& error) {
     raised = error.Number;
   }
-  SetInputClaim(false);
   return raised;
 }

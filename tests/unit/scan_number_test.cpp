@@ -1,11 +1,9 @@
 // Reading typed numbers: the forms a number may take, where it ends, and the
-// exact value it gets, checked against exact rational arithmetic.
-#include <gmpxx.h>
+// value it gets.
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
-#include <random>
 #include <string>
 
 #include "console/console.h"
@@ -48,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"-0", 0.0, 2, true, 0}, ScanCase{"-0.0e5", 0.0, 6}, ScanCase{".", 0, 1}, ScanCase{"-", 0, 1, true, 0},
         ScanCase{"", 0, 0, true, 0},
         // The exponent: E or D in either case, a bare letter is exponent 0.
-        ScanCase{"1e3", 1000, 3}, ScanCase{"1D3", 1000, 3}, ScanCase{"1E", 1, 2}, ScanCase{"2.5E-1", 0.25, 6},
+        ScanCase{"1e3", 1000, 3}, ScanCase{"1D3", 1000, 3}, ScanCase{"1d2", 100, 3}, ScanCase{"1E", 1, 2}, ScanCase{"2.5E-1", 0.25, 6},
         ScanCase{"1E+ 2", 100, 5}, ScanCase{"5.", 5, 2},
         // The number ends at the first character that does not fit.
         ScanCase{"12abc", 12, 2, true, 12}, ScanCase{"abc", 0, 0, true, 0}, ScanCase{"1,5", 1, 1, true, 1},
@@ -76,110 +74,5 @@ INSTANTIATE_TEST_SUITE_P(
                     // No blanks inside or after the form; no digit gives 0.
                     ScanCase{" &H1F ", 31, 5}, ScanCase{"&H 1", 0, 2}, ScanCase{"&", 0, 1}, ScanCase{"&8", 0, 1},
                     ScanCase{"&H-5", 0, 2}));
-
-// ---------------------------------------------------------------------------
-// Exactness: the scanned Double against a model of the scanning rules in exact
-// arithmetic (M exact, each table entry and each product rounded to a 64-bit
-// significand, the last rounding to 53 bits).
-
-// m * 2^e with m of exactly `bits` bits (or zero).
-struct Binary {
-  mpz_class M;
-  long E = 0;
-  mpq_class Exact() const {
-    mpq_class q(M);
-    if (E >= 0) {
-      mpz_class scale;
-      mpz_ui_pow_ui(scale.get_mpz_t(), 2, static_cast<unsigned long>(E));
-      q *= scale;
-    } else {
-      mpz_class scale;
-      mpz_ui_pow_ui(scale.get_mpz_t(), 2, static_cast<unsigned long>(-E));
-      q /= scale;
-    }
-    return q;
-  }
-};
-
-mpz_class PowerOf(unsigned long base, unsigned long exponent) {
-  mpz_class result;
-  mpz_ui_pow_ui(result.get_mpz_t(), base, exponent);
-  return result;
-}
-
-// The nearest value with a `bits`-bit significand, ties to even; v > 0.
-Binary Nearest(const mpq_class& v, int bits) {
-  long e = static_cast<long>(mpz_sizeinbase(v.get_num_mpz_t(), 2)) -
-           static_cast<long>(mpz_sizeinbase(v.get_den_mpz_t(), 2)) - bits;
-  auto scaled = [&](long exponent) {
-    mpq_class s = v;
-    if (exponent >= 0) s /= mpq_class(PowerOf(2, static_cast<unsigned long>(exponent)));
-    else s *= mpq_class(PowerOf(2, static_cast<unsigned long>(-exponent)));
-    return s;
-  };
-  const mpq_class low(PowerOf(2, static_cast<unsigned long>(bits - 1)));
-  while (scaled(e) >= 2 * low) ++e;
-  while (scaled(e) < low) --e;
-  mpq_class s = scaled(e);
-  mpz_class q = s.get_num() / s.get_den();
-  mpq_class rest = s - mpq_class(q);
-  if (rest > mpq_class(1, 2) || (rest == mpq_class(1, 2) && mpz_odd_p(q.get_mpz_t()))) ++q;
-  if (q == 2 * low.get_num()) {
-    q /= 2;
-    ++e;
-  }
-  return {q, e};
-}
-
-double ToDouble(const Binary& b) { return std::ldexp(b.M.get_d(), static_cast<int>(b.E)); }
-
-// M * 10^P as the scanning rules compute it, rounded to Double.
-Binary ModelScan(const mpz_class& m, int p) {
-  Binary x = Nearest(mpq_class(m), 64);
-  int magnitude = std::abs(p);
-  for (unsigned long position = 0; magnitude != 0; ++position, magnitude >>= 3) {
-    unsigned long digit = static_cast<unsigned long>(magnitude & 7);
-    if (digit == 0) continue;
-    mpq_class power(PowerOf(10, digit * (1ul << (3 * position))));
-    if (p < 0) power = 1 / power;
-    Binary entry = Nearest(power, 64);
-    x = Nearest(x.Exact() * entry.Exact(), 64);
-  }
-  return Nearest(x.Exact(), 53);
-}
-
-TEST(ScanNumberExactness, TypedDecimalsFollowTheScalingRules) {
-  std::mt19937_64 random(20240601);
-  std::uniform_int_distribution<int> digitCount(1, 17), digit(0, 9), power(-300, 290);
-  for (int sample = 0; sample < 20000; ++sample) {
-    int n = digitCount(random);
-    std::string digits(1, static_cast<char>('1' + digit(random) % 9));
-    while (static_cast<int>(digits.size()) < n) digits += static_cast<char>('0' + digit(random));
-    int point = std::uniform_int_distribution<int>(0, n)(random);
-    int q = power(random);
-    std::string text = digits.substr(0, static_cast<std::size_t>(point)) + "." +
-                       digits.substr(static_cast<std::size_t>(point)) + "E" + std::to_string(q);
-
-    // The typed value is D * 10^(q - (n - point)) = M * 10^P with M of 18 digits.
-    mpz_class d(digits);
-    int p = q - (n - point) - (18 - n);
-    Binary model = ModelScan(d * PowerOf(10, static_cast<unsigned long>(18 - n)), p);
-    ScannedNumber scanned = ScanNumber(text, 0);
-    ASSERT_FALSE(scanned.TooLarge) << text;
-    ASSERT_EQ(scanned.Value, ToDouble(model)) << text;
-
-    // Where the rules differ from correct rounding, the exact value lies
-    // within 0.003 ulp of the midpoint between the two Doubles.
-    mpq_class exact = mpq_class(d) * (q - (n - point) >= 0
-                                          ? mpq_class(PowerOf(10, static_cast<unsigned long>(q - (n - point))))
-                                          : 1 / mpq_class(PowerOf(10, static_cast<unsigned long>(n - point - q))));
-    Binary correct = Nearest(exact, 53);
-    if (ToDouble(correct) != scanned.Value) {
-      mpq_class midpoint = (correct.Exact() + model.Exact()) / 2;
-      mpq_class ulp = abs(correct.Exact() - model.Exact());
-      EXPECT_LT(abs(exact - midpoint) / ulp, mpq_class(3, 1000)) << text;
-    }
-  }
-}
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_platform.h"
 #include "screens/screens.h"
+#include "tests/support/memory_platform.h"
 
 namespace {
 
@@ -70,6 +70,13 @@ const ScreenCase Flows[] = {
      "Do another calculation? (Y/N)? \r\n"
      "What will the Celsius temperature be? -40\r\nThe Fahrenheit temperature would then be:-40 \r\n"
      "Do another calculation? (Y/N)? n\r\n"},
+    // The constant is the Single 1.8 (1.7999999523162842): with the Double
+    // 1.8 these would print 8200.4 and -687.82.
+    {"CelsiusSingleConstant", CelsiusToFahrenheitScreen, "4538\ny\n-399.9\nn\n",
+     "What will the Celsius temperature be? 4538\r\nThe Fahrenheit temperature would then be: 8200.399 \r\n"
+     "Do another calculation? (Y/N)? y\r\n"
+     "What will the Celsius temperature be? -399.9\r\nThe Fahrenheit temperature would then be:-687.8199 \r\n"
+     "Do another calculation? (Y/N)? n\r\n"},
     {"CelsiusBoilingAndEmpty", CelsiusToFahrenheitScreen, "100\ny\n\nn\n",
      "What will the Celsius temperature be? 100\r\nThe Fahrenheit temperature would then be: 212 \r\n"
      "Do another calculation? (Y/N)? y\r\n"
@@ -109,6 +116,12 @@ const ScreenCase Flows[] = {
      "Answer: 40 \r\n\r\n(C)ontinue, (N)ew, (Q)uit? n\r\n"
      "What will the first number be? 1\r\n\r\n<1> Multiply, <2> Subtract, <3> Divide, <4> add? 2.5\r\n\r\n"
      "What will the second number be? 3\r\n\r\nAnswer: 40 \r\n\r\n(C)ontinue, (N)ew, (Q)uit? q\r\n"},
+    // 0 x -5 and 0 / -5 are a negative zero, which prints as zero.
+    {"CalculatorNegativeZeroIsZero", CalculatorScreen, "0\n1\n-5\nkn\n0\n3\n-5\nkq\n",
+     "What will the first number be? 0\r\n\r\n<1> Multiply, <2> Subtract, <3> Divide, <4> add? 1\r\n\r\n"
+     "What will the second number be? -5\r\n\r\nAnswer: 0 \r\n\r\n(C)ontinue, (N)ew, (Q)uit? n\r\n"
+     "What will the first number be? 0\r\n\r\n<1> Multiply, <2> Subtract, <3> Divide, <4> add? 3\r\n\r\n"
+     "What will the second number be? -5\r\n\r\nAnswer: 0 \r\n\r\n(C)ontinue, (N)ew, (Q)uit? q\r\n"},
     {"CalculatorUnrecognisedAnswerDropsFirst", CalculatorScreen, "6\n1\n7\nkC\n\nc\n4\n1\nkq\n",
      "What will the first number be? 6\r\n\r\n<1> Multiply, <2> Subtract, <3> Divide, <4> add? 1\r\n\r\n"
      "What will the second number be? 7\r\n\r\nAnswer: 42 \r\n\r\n"
@@ -282,6 +295,16 @@ TEST(MainMenu, DispatchesByValue) {
                             "? 7.0\r\nOne side of a Triangle? 3\r\nAnother side of a Triangle? 4\r\nHypotenuse is 5 \r\n"
                             "Another calculation (type 'yes' to continue)? no\r\n" +
                             Menu + "? \r\n" + std::string(Farewell));
+}
+
+// Numbers that are none of the choices redraw the menu with no message:
+// negative ones, and one that would round to a choice.
+TEST(MainMenu, OtherNumbersRedrawTheMenu) {
+  for (std::string choice : {"-1", "-7", "8.5"}) {
+    ScreenRun run = RunScreen([](ProgramVariables& v) { MainMenu(v); }, choice + "\n0\n");
+    EXPECT_TRUE(run.Ended);
+    EXPECT_EQ(run.Output, Menu + "? " + choice + "\r\n" + Menu + "? 0\r\n" + std::string(Farewell)) << choice;
+  }
 }
 
 }  // namespace

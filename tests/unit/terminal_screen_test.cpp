@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/memory_platform.h"
 #include "platform/terminal_screen.h"
+#include "tests/support/memory_platform.h"
 #include "terminal_emulator.h"
 
 namespace {
@@ -52,11 +52,16 @@ struct Rig {
     Term.Feed(Sink.Writes.back());
     return Sink.Writes.back();
   }
+  // Cell by cell, as codes of the PC set, so that glyphs of several bytes
+  // are told apart too (0 and 255 show as blanks).
   void ExpectShowsModel(const Emulator& term, const char* when) const {
     for (int row = 1; row <= Model.Height(); ++row) {
-      std::string shown = term.Row(row), wanted(Model.RowText(row));
-      wanted.resize(static_cast<std::size_t>(Model.Width()), ' ');
-      ASSERT_EQ(shown, wanted) << "row " << row << " " << when;
+      for (int column = 1; column <= Model.Width(); ++column) {
+        const int wanted = Model.Cell(row, column);
+        const int shown = CodeOfCharacter(term.Cell(row, column));
+        ASSERT_EQ(shown, wanted == 0 || wanted == 255 ? ' ' : wanted)
+            << "row " << row << ", column " << column << " " << when << ": " << term.Row(row);
+      }
     }
   }
 
@@ -89,10 +94,14 @@ TEST(TerminalScreen, EveryCodeShowsItsGlyphAndNoControlGoesOutRaw) {
 
 // Text, scrolls of the text area and of other bands, clears and full-width
 // rows in random order, with updates in between: after every update the
-// emulator shows exactly the model.
-// Random changes with updates in between, each checked against the model;
-// returns every byte sent.
+// emulator shows exactly the model.  The text mixes ASCII with accented
+// letters and box glyphs of two and three bytes, and a change often leaves
+// cells in between as they were, so the cursor moves over runs of unchanged
+// glyphs of every width.  Returns every byte sent.
 std::string ApplyRandomChanges(Rig& rig, unsigned seed) {
+  // x, y, é, ─, │, a blank, and "keep what the model has".
+  constexpr std::uint8_t Keep = 0;
+  constexpr std::uint8_t Alphabet[] = {'x', 'y', 0x82, 0xC4, 0xB3, ' ', Keep, Keep, Keep};
   std::string sent;
   {
     const int width = rig.Model.Width();
@@ -114,10 +123,14 @@ std::string ApplyRandomChanges(Rig& rig, unsigned seed) {
         case 3: rig.Clear(1, 25); break;
         case 4: rig.Put(pick(1, 25), 1, std::string(static_cast<std::size_t>(width), "ab- "[pick(0, 3)])); break;
         default: {
+          const int row = pick(1, 25);
           const int column = pick(1, width);
           std::string text(static_cast<std::size_t>(pick(1, width - column + 1)), ' ');
-          for (char& c : text) c = " .xyz  "[pick(0, 6)];
-          rig.Put(pick(1, 25), column, text);
+          for (std::size_t i = 0; i < text.size(); ++i) {
+            const std::uint8_t code = Alphabet[pick(0, static_cast<int>(sizeof Alphabet) - 1)];
+            text[i] = static_cast<char>(code == Keep ? rig.Model.Cell(row, column + static_cast<int>(i)) : code);
+          }
+          rig.Put(row, column, text);
         }
       }
       if (pick(0, 3) == 0) {

@@ -9,7 +9,8 @@
 
 #include "console/console.h"
 #include "numeric/numeric.h"
-#include "platform/memory_platform.h"
+#include "shell/shell.h"
+#include "tests/support/memory_platform.h"
 #include "tests/unit/process_end.h"
 
 extern "C" const char __executable_start;
@@ -164,6 +165,20 @@ TEST(Break, RedirectedOutputGetsTheTextAndNoPause) {
   EXPECT_EQ(machine.ThisProcess.PausedMilliseconds, 0);
 }
 
+// The keys typed after Ctrl-C are the keyboard's, and go with the break also
+// when only standard output is redirected.
+TEST(Break, DiscardsTheKeysTypedAheadAlsoWithRedirectedOutput) {
+  MemoryPlatform machine;
+  machine.OutputIsConsole = false;
+  machine.Keys.Type("12\x03" "34\r");
+  StartConsole(machine.Get());
+  Single target = 7;
+  EXPECT_EQ(StatusOfEnd([&] { InputStatement("", {target}); }), 0);
+  EXPECT_EQ(machine.Output.Bytes, "? 12*Break*");
+  EXPECT_TRUE(machine.Keys.Queue.empty());
+  EXPECT_EQ(target, 7);
+}
+
 // A normal end after an error end in the same process must not inherit the
 // earlier error's pause.
 TEST(NormalEnd, PrintsNothingAndDoesNotPause) {
@@ -188,16 +203,16 @@ TEST(InputClaim, HandsTheErrorToTheInputStatement) {
   MemoryPlatform machine;
   machine.OutputIsConsole = false;
   StartConsole(machine.Get());
-  SetInputClaim(true);
   ErrorNumber claimed = 0;
   try {
+    HeldInputClaim claim;
     RaiseRunTimeError(OverflowError, AtOffset(0x10));
   } catch (const ClaimedRunTimeError& error) {
     claimed = error.Number;
   } catch (const ProcessEnded&) {
     ADD_FAILURE() << "a claimed error ended the program";
   }
-  SetInputClaim(false);
+  EXPECT_FALSE(InputClaimHeld());
   EXPECT_EQ(claimed, OverflowError);
   EXPECT_TRUE(machine.Output.Bytes.empty());
 }
@@ -221,7 +236,7 @@ TEST(StartUp, EchoesNo87BeforeTheMenu) {
       machine.InputIsConsole = false;
       machine.OutputIsConsole = outputIsConsole;
       machine.Input.Bytes = "0\n";
-      EXPECT_EQ(StatusOfEnd([&] { StartProgram(machine.Get()); }), 0);
+      EXPECT_EQ(StatusOfEnd([&] { StartProgram(machine.Get(), RunMenuShell); }), 0);
       SCOPED_TRACE("NO87 \"" + c.Value + "\", output console " + std::to_string(outputIsConsole));
       if (outputIsConsole) {
         EXPECT_EQ(machine.Output.Bytes, c.Echo);

@@ -1,4 +1,4 @@
-#include "platform/memory_platform.h"
+#include "tests/support/memory_platform.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -59,6 +59,11 @@ Key MemoryKeyboard::TakeKey() {
   Key key = Queue.front();
   Queue.pop_front();
   return key;
+}
+
+Key WaitingKeyboard::TakeKey() {
+  Waits.push_back({Display.CursorVisible, Display.Shape, Display.CursorRow, Display.CursorColumn});
+  return Next < Keys.size() ? Keys[Next++] : Key::LostKey();
 }
 
 int MemoryInput::ReadByte() {

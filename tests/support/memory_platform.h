@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -58,6 +59,30 @@ class MemoryKeyboard final : public Keyboard {
   void DiscardKeys() override { Queue.clear(); }
 
   std::deque<Key> Queue;
+};
+
+// A keyboard on which no key is ever waiting, so that the line editor waits
+// for each one with the input cursor shown: it notes the display's cursor at
+// every wait, then hands out the next key (after the last, a lost keyboard).
+class WaitingKeyboard final : public Keyboard {
+ public:
+  struct Wait {
+    bool Visible;
+    CursorShape Shape;
+    int Row, Column;
+  };
+
+  WaitingKeyboard(const MemoryDisplay& display, std::vector<Key> keys) : Display(display), Keys(std::move(keys)) {}
+  bool KeyWaiting() override { return false; }
+  Key TakeKey() override;
+  void DiscardKeys() override {}
+
+  std::vector<Wait> Waits;
+
+ private:
+  const MemoryDisplay& Display;
+  std::vector<Key> Keys;
+  std::size_t Next = 0;
 };
 
 class MemoryInput final : public ByteInput {
