@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "terminal_emulator.h"
+#include "platform/cp437.h"
 #include "tests/support/memory_platform.h"
 
 namespace {
@@ -220,13 +220,55 @@ TEST(LineEditorBreak, TheTextStaysAndBreakFollowsItsEnd) {
   EXPECT_EQ(wrapped.Row(2), "ghij*Break*");
 }
 
+// What a dumb terminal 80 columns wide shows of the bytes it gets: UTF-8
+// characters (as their PC codes), carriage return, line feed, backspace (not
+// past column 1) and the bell; the row wraps after its last column.
+struct Teletype {
+  std::vector<std::u32string> Rows{1};
+  std::size_t Row = 0, Column = 0;
+  int Bells = 0;
+
+  void Feed(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const auto lead = static_cast<unsigned char>(bytes[i]);
+      const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+      for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+      i += static_cast<std::size_t>(length);
+      if (c == '\r') Column = 0;
+      else if (c == '\n') NextRow();
+      else if (c == '\b') Column -= Column > 0 ? 1 : 0;
+      else if (c == '\a') ++Bells;
+      else Put(c);
+    }
+  }
+  void NextRow() {
+    if (++Row == Rows.size()) Rows.emplace_back();
+  }
+  void Put(char32_t c) {
+    if (Column == 80) {
+      NextRow();
+      Column = 0;
+    }
+    std::u32string& row = Rows[Row];
+    if (row.size() <= Column) row.resize(Column + 1, U' ');
+    row[Column++] = c;
+  }
+  // Row `row` (1-based) as PC codes, trailing blanks removed.
+  std::string Text(std::size_t row) const {
+    std::string text;
+    if (row <= Rows.size())
+      for (char32_t c : Rows[row - 1]) text += static_cast<char>(CodeOfCharacter(c));
+    return WithoutTrailingBlanks(text);
+  }
+};
+
 // A dumb terminal (standard output a terminal that cannot place its cursor):
 // the line is edited on its row with backspaces and rewriting, and once it
-// is finished the terminal shows it whole after the prompt.  Its bytes are
-// read back through a terminal emulator.
+// is finished the terminal shows it whole after the prompt.
 struct DumbTerminal {
   MemoryPlatform Machine;
-  Emulator Term{25, 80};
+  Teletype Term;
   DumbTerminal() {
     Machine.OutputIsConsole = false;
     Machine.OutputIsDumbTerminal = true;
@@ -239,7 +281,7 @@ struct DumbTerminal {
     Term.Feed(Machine.Output.Bytes);
     return std::string(line.View());
   }
-  std::string Row(int row) const { return WithoutTrailingBlanks(Term.Row(row)); }
+  std::string Row(std::size_t row) const { return Term.Text(row); }
 };
 
 TEST(LineEditorDumbTerminal, EditsOnTheRowAndShowsTheWholeLineAtTheEnd) {
@@ -277,8 +319,7 @@ TEST(LineEditorDumbTerminal, EditsOnTheRowAndShowsTheWholeLineAtTheEnd) {
 TEST(LineEditorDumbTerminal, ControlCodesShowAsGlyphsAndTheBellRings) {
   DumbTerminal dumb;
   EXPECT_EQ(dumb.Read("? ", "a\x01\x04\x16\x9b\xe1{CtrlG}{Enter}"), "a\x01\x04\x16\x9b\xe1");
-  const std::u32string shown = U"? a\u263a\u2666\u25ac\u00a2\u00df";  // ☺♦▬¢ß
-  for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(dumb.Term.Cell(1, static_cast<int>(i) + 1), shown[i]) << i;
+  EXPECT_EQ(dumb.Term.Rows[0], U"? a\u263a\u2666\u25ac\u00a2\u00df");  // ☺♦▬¢ß
   EXPECT_EQ(dumb.Term.Bells, 1);
   EXPECT_EQ(dumb.Machine.Output.Bytes.find('\x9b'), std::string::npos) << "¢ is no CSI";
 }
