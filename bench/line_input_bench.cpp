@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/pc_keys.h"
 #include "tests/support/memory_platform.h"
 
 namespace {
@@ -48,8 +49,8 @@ void EditLongLine(benchmark::State& state, bool atStart) {
     state.PauseTiming();
     MoveCursor(1, 1);
     machine.Keys.Type(std::string(200, 'x'));
-    if (atStart) machine.Keys.Press(Key::ExtendedKey(71));  // Home
-    machine.Keys.Press(Key::ExtendedKey(82));               // Ins
+    if (atStart) machine.Keys.Press(Key::ExtendedKey(PcKey::Home));
+    machine.Keys.Press(Key::ExtendedKey(PcKey::Insert));
     state.ResumeTiming();
     for (int i = 0; i < Edits; ++i) {
       machine.Keys.Press(Key::Character('y'));

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/line_editor.h"
+#include "platform/pc_keys.h"
 
 namespace {
 
@@ -17,21 +18,21 @@ constexpr std::array<bool, 256> PolledExtendedCodes = [] {
   auto allow = [&polled](int first, int last) {
     for (int code = first; code <= last; ++code) polled[static_cast<std::size_t>(code)] = true;
   };
-  allow(59, 68);    // F1..F10
-  allow(84, 113);   // Shift-, Ctrl-, Alt-F1..F10
-  allow(133, 140);  // F11, F12 and their Shift, Ctrl, Alt forms
-  allow(16, 25);    // Alt-Q..Alt-P
-  allow(30, 38);    // Alt-A..Alt-L
-  allow(44, 50);    // Alt-Z..Alt-M
-  allow(120, 131);  // Alt-1..Alt-0, Alt with - and =
-  allow(71, 73);    // Home, Up, PgUp
-  allow(75, 75);    // Left
-  allow(77, 77);    // Right
-  allow(79, 83);    // End, Down, PgDn, Ins, Del
-  allow(114, 119);  // Ctrl-PrtSc, Ctrl-Left, Ctrl-Right, Ctrl-End, Ctrl-PgDn, Ctrl-Home
-  allow(132, 132);  // Ctrl-PgUp
-  allow(15, 15);    // Shift-Tab
-  allow(3, 3);      // Ctrl-2
+  allow(PcKey::F1, PcKey::F10);
+  allow(PcKey::ShiftF1, PcKey::AltF10);   // Shift-, Ctrl-, Alt-F1..F10
+  allow(PcKey::F11, PcKey::AltF12);       // F11, F12 and their Shift, Ctrl, Alt forms
+  allow(PcKey::AltQ, PcKey::AltP);
+  allow(PcKey::AltA, PcKey::AltL);
+  allow(PcKey::AltZ, PcKey::AltM);
+  allow(PcKey::Alt1, PcKey::AltEquals);   // Alt-1..Alt-0, Alt with - and =
+  allow(PcKey::Home, PcKey::PageUp);      // Home, Up, PgUp
+  allow(PcKey::Left, PcKey::Left);
+  allow(PcKey::Right, PcKey::Right);
+  allow(PcKey::End, PcKey::Delete);       // End, Down, PgDn, Ins, Del
+  allow(PcKey::CtrlPrintScreen, PcKey::CtrlHome);  // Ctrl-PrtSc, Ctrl-Left, Ctrl-Right, Ctrl-End, Ctrl-PgDn, Ctrl-Home
+  allow(PcKey::CtrlPageUp, PcKey::CtrlPageUp);
+  allow(PcKey::ShiftTab, PcKey::ShiftTab);
+  allow(PcKey::Ctrl2, PcKey::Ctrl2);
   return polled;
 }();
 

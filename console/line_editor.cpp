@@ -13,6 +13,7 @@
 
 #include "console/console.h"
 #include "console/line_editor.h"
+#include "platform/pc_keys.h"
 
 namespace {
 
@@ -83,32 +84,31 @@ constexpr Action ControlActions[32] = {
 // The PC keyboard's extended codes, for the keys without a character code.
 Action ExtendedAction(std::uint8_t code) {
   switch (code) {
-    case 71: return Action::Home;
-    case 75: return Action::Left;
-    case 77: return Action::Right;
-    case 79: return Action::End;
-    case 82: return Action::SwitchMode;
-    case 83: return Action::Delete;
-    case 115: return Action::WordLeft;
-    case 116: return Action::WordRight;
-    case 117: return Action::EraseToEnd;
-    case 72:   // Up
-    case 80:   // Down
-    case 119:  // Ctrl-Home
-    case 118:  // Ctrl-PgDn
-    case 73:   // PgUp
-    case 81:   // PgDn
-    case 132:  // Ctrl-PgUp
-    case 15:   // Shift-Tab
-    case 114:  // Ctrl-PrtSc
-    case 3:    // Ctrl-2
-      return Action::Bell;
+    case PcKey::Home: return Action::Home;
+    case PcKey::Left: return Action::Left;
+    case PcKey::Right: return Action::Right;
+    case PcKey::End: return Action::End;
+    case PcKey::Insert: return Action::SwitchMode;
+    case PcKey::Delete: return Action::Delete;
+    case PcKey::CtrlLeft: return Action::WordLeft;
+    case PcKey::CtrlRight: return Action::WordRight;
+    case PcKey::CtrlEnd: return Action::EraseToEnd;
+    case PcKey::Up:
+    case PcKey::Down:
+    case PcKey::CtrlHome:
+    case PcKey::CtrlPageDown:
+    case PcKey::PageUp:
+    case PcKey::PageDown:
+    case PcKey::CtrlPageUp:
+    case PcKey::ShiftTab:
+    case PcKey::CtrlPrintScreen:
+    case PcKey::Ctrl2: return Action::Bell;
     default: break;
   }
-  bool altLetter = (code >= 16 && code <= 25) || (code >= 30 && code <= 38) || (code >= 44 && code <= 50);
-  bool altDigit = code >= 120 && code <= 131;             // Alt with 1..0, - and =
-  bool modifiedFunction = (code >= 84 && code <= 113) ||  // Shift, Ctrl, Alt with F1..F10
-                          (code >= 135 && code <= 140);   // and with F11, F12
+  auto in = [code](std::uint8_t first, std::uint8_t last) { return code >= first && code <= last; };
+  bool altLetter = in(PcKey::AltQ, PcKey::AltP) || in(PcKey::AltA, PcKey::AltL) || in(PcKey::AltZ, PcKey::AltM);
+  bool altDigit = in(PcKey::Alt1, PcKey::AltEquals);  // Alt with 1..0, - and =
+  bool modifiedFunction = in(PcKey::ShiftF1, PcKey::AltF10) || in(PcKey::ShiftF11, PcKey::AltF12);
   if (altLetter || altDigit || modifiedFunction) return Action::Bell;
   return Action::Ignore;  // F1..F12 and the keys the editor has no use for
 }

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/pc_keys.h"
 
 namespace {
 
@@ -32,30 +33,30 @@ struct PcCodes {
 };
 
 constexpr PcCodes PcCodeTable[static_cast<int>(TermKey::Count)] = {
-    {0, 0, 0, 0},          // None
-    {72, 72, 141, 152},    // Up
-    {80, 80, 145, 160},    // Down
-    {75, 75, 115, 155},    // Left
-    {77, 77, 116, 157},    // Right
-    {71, 71, 119, 151},    // Home
-    {79, 79, 117, 159},    // End
-    {73, 73, 132, 153},    // PgUp
-    {81, 81, 118, 161},    // PgDn
-    {82, 82, 146, 162},    // Ins
-    {83, 83, 147, 163},    // Del
-    {59, 84, 94, 104},     // F1
-    {60, 85, 95, 105},     // F2
-    {61, 86, 96, 106},     // F3
-    {62, 87, 97, 107},     // F4
-    {63, 88, 98, 108},     // F5
-    {64, 89, 99, 109},     // F6
-    {65, 90, 100, 110},    // F7
-    {66, 91, 101, 111},    // F8
-    {67, 92, 102, 112},    // F9
-    {68, 93, 103, 113},    // F10
-    {133, 135, 137, 139},  // F11
-    {134, 136, 138, 140},  // F12
-    {15, 15, 148, 165},    // Shift-Tab (the sequence itself means Shift)
+    {0, 0, 0, 0},  // None
+    {PcKey::Up, PcKey::Up, PcKey::CtrlUp, PcKey::AltUp},
+    {PcKey::Down, PcKey::Down, PcKey::CtrlDown, PcKey::AltDown},
+    {PcKey::Left, PcKey::Left, PcKey::CtrlLeft, PcKey::AltLeft},
+    {PcKey::Right, PcKey::Right, PcKey::CtrlRight, PcKey::AltRight},
+    {PcKey::Home, PcKey::Home, PcKey::CtrlHome, PcKey::AltHome},
+    {PcKey::End, PcKey::End, PcKey::CtrlEnd, PcKey::AltEnd},
+    {PcKey::PageUp, PcKey::PageUp, PcKey::CtrlPageUp, PcKey::AltPageUp},
+    {PcKey::PageDown, PcKey::PageDown, PcKey::CtrlPageDown, PcKey::AltPageDown},
+    {PcKey::Insert, PcKey::Insert, PcKey::CtrlInsert, PcKey::AltInsert},
+    {PcKey::Delete, PcKey::Delete, PcKey::CtrlDelete, PcKey::AltDelete},
+    {PcKey::F1, PcKey::ShiftF1, PcKey::CtrlF1, PcKey::AltF1},
+    {PcKey::F2, PcKey::ShiftF2, PcKey::CtrlF2, PcKey::AltF2},
+    {PcKey::F3, PcKey::ShiftF3, PcKey::CtrlF3, PcKey::AltF3},
+    {PcKey::F4, PcKey::ShiftF4, PcKey::CtrlF4, PcKey::AltF4},
+    {PcKey::F5, PcKey::ShiftF5, PcKey::CtrlF5, PcKey::AltF5},
+    {PcKey::F6, PcKey::ShiftF6, PcKey::CtrlF6, PcKey::AltF6},
+    {PcKey::F7, PcKey::ShiftF7, PcKey::CtrlF7, PcKey::AltF7},
+    {PcKey::F8, PcKey::ShiftF8, PcKey::CtrlF8, PcKey::AltF8},
+    {PcKey::F9, PcKey::ShiftF9, PcKey::CtrlF9, PcKey::AltF9},
+    {PcKey::F10, PcKey::ShiftF10, PcKey::CtrlF10, PcKey::AltF10},
+    {PcKey::F11, PcKey::ShiftF11, PcKey::CtrlF11, PcKey::AltF11},
+    {PcKey::F12, PcKey::ShiftF12, PcKey::CtrlF12, PcKey::AltF12},
+    {PcKey::ShiftTab, PcKey::ShiftTab, PcKey::CtrlTab, PcKey::AltTab},  // the sequence itself means Shift
 };
 
 // A terminal key with the modifiers the sequence itself implies.
@@ -139,8 +140,10 @@ constexpr KeypadKey KeypadFinals[] = {
 
 // Esc and a character: the PC's Alt codes.  Letters of either case count.
 constexpr std::uint8_t AltLetterCodes[26] = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A..M
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N..Z
+    PcKey::AltA, PcKey::AltB, PcKey::AltC, PcKey::AltD, PcKey::AltE, PcKey::AltF, PcKey::AltG,
+    PcKey::AltH, PcKey::AltI, PcKey::AltJ, PcKey::AltK, PcKey::AltL, PcKey::AltM, PcKey::AltN,
+    PcKey::AltO, PcKey::AltP, PcKey::AltQ, PcKey::AltR, PcKey::AltS, PcKey::AltT, PcKey::AltU,
+    PcKey::AltV, PcKey::AltW, PcKey::AltX, PcKey::AltY, PcKey::AltZ,
 };
 
 struct AltCharacter {
@@ -149,19 +152,20 @@ struct AltCharacter {
 };
 
 constexpr AltCharacter AltOthers[] = {
-    {'1', 120}, {'2', 121}, {'3', 122}, {'4', 123}, {'5', 124}, {'6', 125}, {'7', 126},
-    {'8', 127}, {'9', 128}, {'0', 129}, {'-', 130}, {'=', 131}, {'[', 26},  {']', 27},
-    {';', 39},  {'\'', 40}, {'`', 41},  {'\\', 43}, {',', 51},  {'.', 52},  {'/', 53},
+    {'1', PcKey::Alt1},        {'2', PcKey::Alt2},         {'3', PcKey::Alt3},
+    {'4', PcKey::Alt4},        {'5', PcKey::Alt5},         {'6', PcKey::Alt6},
+    {'7', PcKey::Alt7},        {'8', PcKey::Alt8},         {'9', PcKey::Alt9},
+    {'0', PcKey::Alt0},        {'-', PcKey::AltMinus},     {'=', PcKey::AltEquals},
+    {'[', PcKey::AltLeftBracket}, {']', PcKey::AltRightBracket}, {';', PcKey::AltSemicolon},
+    {'\'', PcKey::AltQuote},   {'`', PcKey::AltBackquote}, {'\\', PcKey::AltBackslash},
+    {',', PcKey::AltComma},    {'.', PcKey::AltPeriod},    {'/', PcKey::AltSlash},
 };
 
 // Esc and a control byte that the PC has one key for.  Esc Tab is the Linux
 // console's Shift-Tab; Esc with Backspace or Enter is Alt with them.
 constexpr AltCharacter AltControls[] = {
-    {9, 15}, {8, 14}, {127, 14}, {13, 28},
+    {9, PcKey::ShiftTab}, {8, PcKey::AltBackspace}, {127, PcKey::AltBackspace}, {13, PcKey::AltEnter},
 };
-
-// The PC's Alt-Esc, for Esc Esc.
-constexpr std::uint8_t AltEscCode = 1;
 
 // ---------------------------------------------------------------------------
 // One classification step over the pending bytes.
@@ -224,7 +228,7 @@ Step PcKeyStep(int consumed, TermKeyCode key, unsigned modifiers) {
 
 // A single byte that opens nothing.
 Key KeyOfByte(std::uint8_t byte) {
-  if (byte == 0) return Key::ExtendedKey(3);  // Ctrl-2, Ctrl-@, Ctrl-Space
+  if (byte == 0) return Key::ExtendedKey(PcKey::Ctrl2);
   if (byte == 127) return Key::Character(8);  // Backspace on most terminals
   return Key::Character(byte);
 }
@@ -385,7 +389,7 @@ Step ClassifyControlSequence(const KeyStrings& table, const std::uint8_t* bytes,
   if (length == body) {
     if (!settle) return WaitForMore();
     if (!introducer.SevenBit) return Dropped(length);
-    return OneKey(2, Key::ExtendedKey(csi ? 26 : 24));  // Alt-[ or Alt-O
+    return OneKey(2, Key::ExtendedKey(csi ? PcKey::AltLeftBracket : PcKey::AltO));
   }
   if (csi && bytes[body] == '[') {
     Step step = ClassifyLinuxFunctionKey(bytes, length, body, settle, modifiers);
@@ -453,7 +457,7 @@ Step ClassifyControlString(const std::uint8_t* bytes, int length, int body, bool
 // timeout, settles it as Alt-P and the bytes after it afresh.
 Step ClassifySevenBitDeviceString(const std::uint8_t* bytes, int length, bool settle) {
   static constexpr std::uint8_t Answer[] = {'?', '$', 'r'};
-  const Step altP = OneKey(2, Key::ExtendedKey(25));
+  const Step altP = OneKey(2, Key::ExtendedKey(PcKey::AltP));
   for (int i = 2; i < 5; ++i) {
     if (i == length) return settle ? altP : WaitForMore();
     const bool fits = i == 2 ? (bytes[i] == '0' || bytes[i] == '1') : bytes[i] == Answer[i - 2];
@@ -491,10 +495,10 @@ int AltCodeOf(std::uint8_t byte) {
 // ESC ESC: Alt with the Esc key, or Alt with a key sequence (some terminals
 // send ESC ESC [ A for Alt-Up), the terminal's own key strings included.
 Step ClassifyAltEscape(const KeyStrings& table, const std::uint8_t* bytes, int length, bool settle) {
-  if (length == 2) return settle ? OneKey(2, Key::ExtendedKey(AltEscCode)) : WaitForMore();
+  if (length == 2) return settle ? OneKey(2, Key::ExtendedKey(PcKey::AltEsc)) : WaitForMore();
   if (Step own = MatchKeyStrings(table, bytes + 1, length - 1, settle, Alt, 1); own.Wait || own.Consumed > 0)
     return own;
-  if (bytes[2] != '[' && bytes[2] != 'O') return OneKey(2, Key::ExtendedKey(AltEscCode));
+  if (bytes[2] != '[' && bytes[2] != 'O') return OneKey(2, Key::ExtendedKey(PcKey::AltEsc));
   Step inner = ClassifyControlSequence(table, bytes + 1, length - 1, settle, Alt, {bytes[2] == '[', 2, true});
   if (!inner.Wait) inner.Consumed += 1;
   return inner;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/key_decoder.h"
+#include "platform/pc_keys.h"
 
 static void PrintTo(const Key& key, std::ostream* out) {
   switch (key.Kind) {
@@ -76,24 +77,26 @@ void ExpectTable(const std::vector<Case>& table) {
 }
 
 // The PC's extended codes of a key: plain, with Shift, Ctrl and Alt.
-struct PcKey {
+struct PcForms {
   int Plain, Shifted, Control, Alternate;
 };
 
-constexpr PcKey PcUp{72, 72, 141, 152}, PcDown{80, 80, 145, 160}, PcLeft{75, 75, 115, 155},
-    PcRight{77, 77, 116, 157}, PcHome{71, 71, 119, 151}, PcEnd{79, 79, 117, 159},
-    PcPageUp{73, 73, 132, 153}, PcPageDown{81, 81, 118, 161}, PcInsert{82, 82, 146, 162},
-    PcDelete{83, 83, 147, 163};
+using namespace PcKey;
+constexpr PcForms PcUp{Up, Up, CtrlUp, AltUp}, PcDown{Down, Down, CtrlDown, AltDown},
+    PcLeft{Left, Left, CtrlLeft, AltLeft}, PcRight{Right, Right, CtrlRight, AltRight},
+    PcHome{Home, Home, CtrlHome, AltHome}, PcEnd{End, End, CtrlEnd, AltEnd},
+    PcPageUp{PageUp, PageUp, CtrlPageUp, AltPageUp}, PcPageDown{PageDown, PageDown, CtrlPageDown, AltPageDown},
+    PcInsert{Insert, Insert, CtrlInsert, AltInsert}, PcDelete{Delete, Delete, CtrlDelete, AltDelete};
 
-constexpr PcKey PcF(int n) {
-  if (n == 11) return {133, 135, 137, 139};
-  if (n == 12) return {134, 136, 138, 140};
-  return {58 + n, 83 + n, 93 + n, 103 + n};
+constexpr PcForms PcF(int n) {
+  if (n == 11) return {F11, ShiftF11, CtrlF11, AltF11};
+  if (n == 12) return {F12, ShiftF12, CtrlF12, AltF12};
+  return {F1 + n - 1, ShiftF1 + n - 1, CtrlF1 + n - 1, AltF1 + n - 1};
 }
 
 // What the PC gives with several modifiers held: Alt wins over Ctrl, Ctrl
 // over Shift.  Indexed by xterm's modifier parameter 2..8.
-int WithModifier(const PcKey& key, int parameter) {
+int WithModifier(const PcForms& key, int parameter) {
   switch (parameter) {
     case 2: return key.Shifted;
     case 5: case 6: return key.Control;
@@ -106,16 +109,16 @@ const std::string Ss3 = "\x1bO";
 
 TEST(KeyDecoderTerminals, XtermNormalAndApplicationCursorMode) {
   ExpectTable({
-      {Csi + "A", {Ext(72)}},    {Ss3 + "A", {Ext(72)}},    {Csi + "B", {Ext(80)}},
-      {Ss3 + "B", {Ext(80)}},    {Csi + "C", {Ext(77)}},    {Ss3 + "C", {Ext(77)}},
-      {Csi + "D", {Ext(75)}},    {Ss3 + "D", {Ext(75)}},    {Csi + "H", {Ext(71)}},
-      {Ss3 + "H", {Ext(71)}},    {Csi + "F", {Ext(79)}},    {Ss3 + "F", {Ext(79)}},
-      {Csi + "2~", {Ext(82)}},   {Csi + "3~", {Ext(83)}},   {Csi + "5~", {Ext(73)}},
-      {Csi + "6~", {Ext(81)}},   {Ss3 + "P", {Ext(59)}},    {Ss3 + "Q", {Ext(60)}},
-      {Ss3 + "R", {Ext(61)}},    {Ss3 + "S", {Ext(62)}},    {Csi + "15~", {Ext(63)}},
-      {Csi + "17~", {Ext(64)}},  {Csi + "18~", {Ext(65)}},  {Csi + "19~", {Ext(66)}},
-      {Csi + "20~", {Ext(67)}},  {Csi + "21~", {Ext(68)}},  {Csi + "23~", {Ext(133)}},
-      {Csi + "24~", {Ext(134)}}, {Csi + "Z", {Ext(15)}},
+      {Csi + "A", {Ext(Up)}},    {Ss3 + "A", {Ext(Up)}},    {Csi + "B", {Ext(Down)}},
+      {Ss3 + "B", {Ext(Down)}},    {Csi + "C", {Ext(Right)}},    {Ss3 + "C", {Ext(Right)}},
+      {Csi + "D", {Ext(Left)}},    {Ss3 + "D", {Ext(Left)}},    {Csi + "H", {Ext(Home)}},
+      {Ss3 + "H", {Ext(Home)}},    {Csi + "F", {Ext(End)}},    {Ss3 + "F", {Ext(End)}},
+      {Csi + "2~", {Ext(Insert)}},   {Csi + "3~", {Ext(Delete)}},   {Csi + "5~", {Ext(PageUp)}},
+      {Csi + "6~", {Ext(PageDown)}},   {Ss3 + "P", {Ext(F1)}},    {Ss3 + "Q", {Ext(F2)}},
+      {Ss3 + "R", {Ext(F3)}},    {Ss3 + "S", {Ext(F4)}},    {Csi + "15~", {Ext(F5)}},
+      {Csi + "17~", {Ext(F6)}},  {Csi + "18~", {Ext(F7)}},  {Csi + "19~", {Ext(F8)}},
+      {Csi + "20~", {Ext(F9)}},  {Csi + "21~", {Ext(F10)}},  {Csi + "23~", {Ext(F11)}},
+      {Csi + "24~", {Ext(F12)}}, {Csi + "Z", {Ext(ShiftTab)}},
       // The application keypad gives the characters on its keys.
       {Ss3 + "M", {Ch(13)}},     {Ss3 + "p", {Ch('0')}},    {Ss3 + "y", {Ch('9')}},
       {Ss3 + "k", {Ch('+')}},
@@ -124,26 +127,26 @@ TEST(KeyDecoderTerminals, XtermNormalAndApplicationCursorMode) {
 
 TEST(KeyDecoderTerminals, Rxvt) {
   ExpectTable({
-      {Csi + "7~", {Ext(71)}},   {Csi + "8~", {Ext(79)}},   {Csi + "11~", {Ext(59)}},
-      {Csi + "12~", {Ext(60)}},  {Csi + "13~", {Ext(61)}},  {Csi + "14~", {Ext(62)}},
+      {Csi + "7~", {Ext(Home)}},   {Csi + "8~", {Ext(End)}},   {Csi + "11~", {Ext(F1)}},
+      {Csi + "12~", {Ext(F2)}},  {Csi + "13~", {Ext(F3)}},  {Csi + "14~", {Ext(F4)}},
       // Shift with the arrows is the plain arrow; Ctrl gives the PC's codes.
-      {Csi + "a", {Ext(72)}},    {Csi + "b", {Ext(80)}},    {Csi + "c", {Ext(77)}},
-      {Csi + "d", {Ext(75)}},    {Ss3 + "a", {Ext(141)}},   {Ss3 + "b", {Ext(145)}},
-      {Ss3 + "c", {Ext(116)}},   {Ss3 + "d", {Ext(115)}},
+      {Csi + "a", {Ext(Up)}},    {Csi + "b", {Ext(Down)}},    {Csi + "c", {Ext(Right)}},
+      {Csi + "d", {Ext(Left)}},    {Ss3 + "a", {Ext(CtrlUp)}},   {Ss3 + "b", {Ext(CtrlDown)}},
+      {Ss3 + "c", {Ext(CtrlRight)}},   {Ss3 + "d", {Ext(CtrlLeft)}},
       // Shift-F3 .. Shift-F10 as numbered function keys 13 and up.
-      {Csi + "25~", {Ext(86)}},  {Csi + "26~", {Ext(87)}},  {Csi + "28~", {Ext(88)}},
-      {Csi + "29~", {Ext(89)}},  {Csi + "31~", {Ext(90)}},  {Csi + "32~", {Ext(91)}},
-      {Csi + "33~", {Ext(92)}},  {Csi + "34~", {Ext(93)}},
+      {Csi + "25~", {Ext(ShiftF3)}},  {Csi + "26~", {Ext(ShiftF4)}},  {Csi + "28~", {Ext(ShiftF5)}},
+      {Csi + "29~", {Ext(ShiftF6)}},  {Csi + "31~", {Ext(ShiftF7)}},  {Csi + "32~", {Ext(ShiftF8)}},
+      {Csi + "33~", {Ext(ShiftF9)}},  {Csi + "34~", {Ext(ShiftF10)}},
       // Alt comes as an Esc before the key's sequence.
-      {"\x1b" + Csi + "A", {Ext(152)}}, {"\x1b" + Csi + "11~", {Ext(104)}},
-      {"\x1b" + Ss3 + "d", {Ext(155)}},
+      {"\x1b" + Csi + "A", {Ext(AltUp)}}, {"\x1b" + Csi + "11~", {Ext(AltF1)}},
+      {"\x1b" + Ss3 + "d", {Ext(AltLeft)}},
   });
 }
 
 TEST(KeyDecoderTerminals, RxvtModifierFinals) {
   struct Numbered {
     const char* Number;
-    PcKey Key;
+    PcForms Key;
   };
   const Numbered keys[] = {
       {"2", PcInsert}, {"3", PcDelete}, {"5", PcPageUp}, {"6", PcPageDown}, {"7", PcHome},
@@ -162,19 +165,19 @@ TEST(KeyDecoderTerminals, RxvtModifierFinals) {
 
 TEST(KeyDecoderTerminals, LinuxConsole) {
   ExpectTable({
-      {Csi + "[A", {Ext(59)}}, {Csi + "[B", {Ext(60)}}, {Csi + "[C", {Ext(61)}},
-      {Csi + "[D", {Ext(62)}}, {Csi + "[E", {Ext(63)}}, {Csi + "1~", {Ext(71)}},
-      {Csi + "4~", {Ext(79)}}, {Csi + "A", {Ext(72)}},  {"\x1b\t", {Ext(15)}},
-      {"\x1b" + Csi + "[A", {Ext(104)}},
+      {Csi + "[A", {Ext(F1)}}, {Csi + "[B", {Ext(F2)}}, {Csi + "[C", {Ext(F3)}},
+      {Csi + "[D", {Ext(F4)}}, {Csi + "[E", {Ext(F5)}}, {Csi + "1~", {Ext(Home)}},
+      {Csi + "4~", {Ext(End)}}, {Csi + "A", {Ext(Up)}},  {"\x1b\t", {Ext(ShiftTab)}},
+      {"\x1b" + Csi + "[A", {Ext(AltF1)}},
   });
 }
 
 TEST(KeyDecoderTerminals, TmuxAndScreen) {
   ExpectTable({
-      {Csi + "1~", {Ext(71)}},       {Csi + "4~", {Ext(79)}},      {Csi + "1;5D", {Ext(115)}},
-      {Csi + "1;5C", {Ext(116)}},    {Csi + "1;2P", {Ext(84)}},    {Csi + "15;5~", {Ext(98)}},
-      {Csi + "24;3~", {Ext(140)}},   {Csi + "1;5H", {Ext(119)}},   {Csi + "1;5F", {Ext(117)}},
-      {Csi + "5;5~", {Ext(132)}},    {Csi + "6;5~", {Ext(118)}},   {Csi + "1;2A", {Ext(72)}},
+      {Csi + "1~", {Ext(Home)}},       {Csi + "4~", {Ext(End)}},      {Csi + "1;5D", {Ext(CtrlLeft)}},
+      {Csi + "1;5C", {Ext(CtrlRight)}},    {Csi + "1;2P", {Ext(ShiftF1)}},    {Csi + "15;5~", {Ext(CtrlF5)}},
+      {Csi + "24;3~", {Ext(AltF12)}},   {Csi + "1;5H", {Ext(CtrlHome)}},   {Csi + "1;5F", {Ext(CtrlEnd)}},
+      {Csi + "5;5~", {Ext(CtrlPageUp)}},    {Csi + "6;5~", {Ext(CtrlPageDown)}},   {Csi + "1;2A", {Ext(Up)}},
   });
 }
 
@@ -182,7 +185,7 @@ TEST(KeyDecoderTerminals, TmuxAndScreen) {
 TEST(KeyDecoderTerminals, XtermModifierParameters) {
   struct Modifiable {
     std::string Before, After;  // the sequence is Before + m + After
-    PcKey Key;
+    PcForms Key;
   };
   const Modifiable keys[] = {
       {"1;", "A", PcUp},      {"1;", "B", PcDown},    {"1;", "C", PcRight},   {"1;", "D", PcLeft},
@@ -197,7 +200,7 @@ TEST(KeyDecoderTerminals, XtermModifierParameters) {
     for (int m = 2; m <= 8; ++m)
       table.push_back({Csi + k.Before + std::to_string(m) + k.After, {Ext(WithModifier(k.Key, m))}});
   // Shift-Tab with Ctrl is Ctrl-Tab on the PC.
-  table.push_back({Csi + "1;5Z", {Ext(148)}});
+  table.push_back({Csi + "1;5Z", {Ext(CtrlTab)}});
   ExpectTable(table);
 }
 
@@ -205,7 +208,7 @@ TEST(KeyDecoderBytes, SingleBytes) {
   ExpectTable({
       {"a", {Ch('a')}},   {"Z", {Ch('Z')}},   {"\r", {Ch(13)}},   {"\t", {Ch(9)}},
       {"\n", {Ch(10)}},   {"\x7f", {Ch(8)}},  {"\b", {Ch(8)}},    {"\x03", {Ch(3)}},
-      {"\x01", {Ch(1)}},  {"\x1f", {Ch(31)}}, {std::string(1, '\0'), {Ext(3)}},
+      {"\x01", {Ch(1)}},  {"\x1f", {Ch(31)}}, {std::string(1, '\0'), {Ext(Ctrl2)}},
   });
 }
 
@@ -226,10 +229,10 @@ TEST(KeyDecoderEscape, LoneEscIsEscOnlyAfterTimeout) {
 
 TEST(KeyDecoderEscape, EscWithAKeyIsAlt) {
   ExpectTable({
-      {"\x1bq", {Ext(16)}},  {"\x1bp", {Ext(25)}},  {"\x1b" "a", {Ext(30)}}, {"\x1bl", {Ext(38)}},
-      {"\x1bz", {Ext(44)}},  {"\x1bm", {Ext(50)}},  {"\x1bQ", {Ext(16)}},    {"\x1bM", {Ext(50)}},
-      {"\x1b" "1", {Ext(120)}}, {"\x1b" "9", {Ext(128)}}, {"\x1b" "0", {Ext(129)}},
-      {"\x1b-", {Ext(130)}}, {"\x1b=", {Ext(131)}}, {"\x1b\x7f", {Ext(14)}}, {"\x1b\r", {Ext(28)}},
+      {"\x1bq", {Ext(AltQ)}},  {"\x1bp", {Ext(AltP)}},  {"\x1b" "a", {Ext(AltA)}}, {"\x1bl", {Ext(AltL)}},
+      {"\x1bz", {Ext(AltZ)}},  {"\x1bm", {Ext(AltM)}},  {"\x1bQ", {Ext(AltQ)}},    {"\x1bM", {Ext(AltM)}},
+      {"\x1b" "1", {Ext(Alt1)}}, {"\x1b" "9", {Ext(Alt9)}}, {"\x1b" "0", {Ext(Alt0)}},
+      {"\x1b-", {Ext(AltMinus)}}, {"\x1b=", {Ext(AltEquals)}}, {"\x1b\x7f", {Ext(AltBackspace)}}, {"\x1b\r", {Ext(AltEnter)}},
       // No Alt code: the Esc key and then the key itself.
       {"\x1b!", {Ch(27), Ch('!')}}, {"\x1b ", {Ch(27), Ch(' ')}},
   });
@@ -238,9 +241,9 @@ TEST(KeyDecoderEscape, EscWithAKeyIsAlt) {
 // What only the timeout can settle: Esc with a byte that may open a sequence.
 TEST(KeyDecoderEscape, TimeoutSettlesOpenPrefixes) {
   const Case cases[] = {
-      {"\x1b[", {Ext(26)}},   // Alt-[
-      {"\x1bO", {Ext(24)}},   // Alt-O
-      {"\x1b\x1b", {Ext(1)}}, // Alt-Esc
+      {"\x1b[", {Ext(AltLeftBracket)}},   // Alt-[
+      {"\x1bO", {Ext(AltO)}},   // Alt-O
+      {"\x1b\x1b", {Ext(AltEsc)}}, // Alt-Esc
       {"\x1b[1;5", {}},       // a broken sequence
       {"\x1b[[", {}},
       {"\xc3", {}},           // half a character
@@ -260,8 +263,8 @@ TEST(KeyDecoderEscape, ControlByteAfterEscIsNotSwallowed) {
   // Ctrl-C right after Esc must still reach the editor as a break.
   ExpectTable({
       {"\x1b\x03", {Ch(27), Ch(3)}},
-      {std::string("\x1b\0", 2), {Ch(27), Ext(3)}},
-      {"\x1b\x1bx", {Ext(1), Ch('x')}},
+      {std::string("\x1b\0", 2), {Ch(27), Ext(Ctrl2)}},
+      {"\x1b\x1bx", {Ext(AltEsc), Ch('x')}},
   });
 }
 
@@ -291,7 +294,7 @@ TEST(KeyDecoderUtf8, InvalidBytesAreDroppedAndTheBreakingByteStartsAfresh) {
       {"\xed\xa0\x80x", {Ch('x')}},     // a surrogate
       {"\xf4\x90\x80\x80x", {Ch('x')}}, // beyond U+10FFFF
       {"\xff\xfe" "x", {Ch('x')}},
-      {"\xe2\x96\x1b[A", {Ext(72)}},    // an Esc inside a character
+      {"\xe2\x96\x1b[A", {Ext(Up)}},    // an Esc inside a character
       {"\xc3\xc3\xa9", {Ch(130)}},      // a lead inside a character
   };
   for (const Case& c : cases) {
@@ -335,12 +338,12 @@ TEST(KeyDecoderUnknown, LongSequencesAreCappedAndSwallowedToTheirEnd) {
 TEST(KeyDecoderUnknown, ControlByteInsideASequenceStartsOver) {
   const std::string digits(100, '1');
   const Case cases[] = {
-      {Csi + "1;\x1b[A", {Ext(72)}},
+      {Csi + "1;\x1b[A", {Ext(Up)}},
       {Csi + "1\r", {Ch(13)}},
       {Ss3 + "\x03", {Ch(3)}},
       {Csi + "[\x7f", {Ch(8)}},
       {Csi + digits + "\x01", {Ch(1)}},
-      {Csi + digits + "\x1b[B", {Ext(80)}},
+      {Csi + digits + "\x1b[B", {Ext(Down)}},
       {Csi + "1\xc3\xa9", {Ch(130)}},
   };
   for (const Case& c : cases) {
@@ -353,7 +356,7 @@ TEST(KeyDecoderUnknown, ControlByteInsideASequenceStartsOver) {
 
 // st sends SM 4 for Insert while the keypad is in its normal mode.
 TEST(KeyDecoderTerminals, StNormalKeypadInsert) {
-  ExpectTable({{Csi + "4h", {Ext(82)}}, {"\x1b" + Csi + "4h", {Ext(162)}}});
+  ExpectTable({{Csi + "4h", {Ext(Insert)}}, {"\x1b" + Csi + "4h", {Ext(AltInsert)}}});
 }
 
 // Reports and C1 controls that no one asked for: nothing of them is typed.
@@ -406,7 +409,7 @@ TEST(KeyDecoderUnknown, OverlongControlStringsAreSwallowedToTheirTerminator) {
   }
   // An Esc that is no terminator abandons the string and starts afresh.
   KeyDecoder decoder;
-  EXPECT_EQ(Feed(decoder, "\x90" + text + "\x1b[Ax"), (std::vector<Key>{Ext(72), Ch('x')}));
+  EXPECT_EQ(Feed(decoder, "\x90" + text + "\x1b[Ax"), (std::vector<Key>{Ext(Up), Ch('x')}));
 }
 
 // The answers to the cursor style query (DECRQSS) and to the device
@@ -421,7 +424,7 @@ TEST(KeyDecoderAnswers, AreTakenOutOfTheKeysWherever) {
   };
   const AnswerCase cases[] = {
       {"a\x1bP1$r2 q\x1b\\" "b\x1b[?62;22c" "c", {Ch('a'), Ch('b'), Ch('c')}, 2, true},
-      {"\x1b[A\x1bP1$r4 q\x1b\\\x1b[?1;2c\x1b[B", {Ext(72), Ext(80)}, 4, true},
+      {"\x1b[A\x1bP1$r4 q\x1b\\\x1b[?1;2c\x1b[B", {Ext(Up), Ext(Down)}, 4, true},
       {"\x90" "1$r6 q\x9c" "\x9b?6c" "z", {Ch('z')}, 6, true},
       {"\xc2\x90" "1$r1 q\xc2\x9c" "\xc2\x9b?1;2c", {}, 1, true},
       {"\x1bP1$r q\x1b\\", {}, 0, false},              // no number: the default
@@ -449,13 +452,13 @@ TEST(KeyDecoderAnswers, AreTakenOutOfTheKeysWherever) {
 
 // Esc P is also Alt-P: only a DECRQSS answer's own beginning holds it back.
 TEST(KeyDecoderAnswers, AltPStaysAltP) {
-  ExpectTable({{"\x1bPx", {Ext(25), Ch('x')}}, {"\x1bP1x", {Ext(25), Ch('1'), Ch('x')}},
-               {"\x1bP0$x", {Ext(25), Ch('0'), Ch('$'), Ch('x')}}});
+  ExpectTable({{"\x1bPx", {Ext(AltP), Ch('x')}}, {"\x1bP1x", {Ext(AltP), Ch('1'), Ch('x')}},
+               {"\x1bP0$x", {Ext(AltP), Ch('0'), Ch('$'), Ch('x')}}});
   KeyDecoder decoder;
   EXPECT_TRUE(Feed(decoder, "\x1bP").empty());
-  EXPECT_EQ(Settle(decoder), std::vector<Key>{Ext(25)});
+  EXPECT_EQ(Settle(decoder), std::vector<Key>{Ext(AltP)});
   EXPECT_TRUE(Feed(decoder, "\x1bP1$").empty());
-  EXPECT_EQ(Settle(decoder), (std::vector<Key>{Ext(25), Ch('1'), Ch('$')}));
+  EXPECT_EQ(Settle(decoder), (std::vector<Key>{Ext(AltP), Ch('1'), Ch('$')}));
 }
 
 // In the keypad transmit mode the program sets, rxvt and mlterm send the
@@ -465,9 +468,9 @@ TEST(KeyDecoderTerminals, KeypadInTransmitModeIsTheNumLockOffKeypad) {
   KeyDecoder decoder;
   decoder.SetKeypadTransmit(true);
   const Case cases[] = {
-      {Ss3 + "w", {Ext(71)}}, {Ss3 + "x", {Ext(72)}}, {Ss3 + "y", {Ext(73)}}, {Ss3 + "t", {Ext(75)}},
-      {Ss3 + "v", {Ext(77)}}, {Ss3 + "q", {Ext(79)}}, {Ss3 + "r", {Ext(80)}}, {Ss3 + "s", {Ext(81)}},
-      {Ss3 + "p", {Ext(82)}}, {Ss3 + "n", {Ext(83)}}, {Ss3 + "u", {}},        {Ss3 + "M", {Ch(13)}},
+      {Ss3 + "w", {Ext(Home)}}, {Ss3 + "x", {Ext(Up)}}, {Ss3 + "y", {Ext(PageUp)}}, {Ss3 + "t", {Ext(Left)}},
+      {Ss3 + "v", {Ext(Right)}}, {Ss3 + "q", {Ext(End)}}, {Ss3 + "r", {Ext(Down)}}, {Ss3 + "s", {Ext(PageDown)}},
+      {Ss3 + "p", {Ext(Insert)}}, {Ss3 + "n", {Ext(Delete)}}, {Ss3 + "u", {}},        {Ss3 + "M", {Ch(13)}},
       {Ss3 + "k", {Ch('+')}}, {Ss3 + "o", {Ch('/')}}, {"7", {Ch('7')}},
   };
   for (const Case& c : cases) {
@@ -501,10 +504,10 @@ TEST(KeyDecoderOwnKeyStrings, ComeBeforeTheBuiltInSequences) {
   EXPECT_FALSE(decoder.AddKeyString(Own("x", TerminalKey::Up)));
   EXPECT_FALSE(decoder.AddKeyString(Own("\x08", TerminalKey::Left)));  // Backspace stays Backspace
   const Case cases[] = {
-      {"\x1b[P", {Ext(83)}},      {"\x1b[L", {Ext(82)}},          {"\x1b" "A", {Ext(72)}},
-      {"\x1b\x1b[P", {Ext(163)}}, {"\x1b[24~", {Ext(134)}},       {"\x1b[24;2~", {Ext(136)}},
-      {"\x9b" "B", {Ext(80)}},    {"\x1b[Q", {Ext(60)}},          {"\x1b[3~", {Ext(83)}},
-      {"\x1bOP", {Ext(59)}},      {"\x1b" "b", {Ext(48)}},        {"\x1b[1;5D", {Ext(115)}},
+      {"\x1b[P", {Ext(Delete)}},      {"\x1b[L", {Ext(Insert)}},          {"\x1b" "A", {Ext(Up)}},
+      {"\x1b\x1b[P", {Ext(AltDelete)}}, {"\x1b[24~", {Ext(F12)}},       {"\x1b[24;2~", {Ext(ShiftF12)}},
+      {"\x9b" "B", {Ext(Down)}},    {"\x1b[Q", {Ext(F2)}},          {"\x1b[3~", {Ext(Delete)}},
+      {"\x1bOP", {Ext(F1)}},      {"\x1b" "b", {Ext(AltB)}},        {"\x1b[1;5D", {Ext(CtrlLeft)}},
       {"\x08", {Ch(8)}},          {"\x1b[24", {}},
   };
   for (const Case& c : cases) {

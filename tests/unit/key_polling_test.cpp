@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/pc_keys.h"
 #include "tests/support/memory_platform.h"
 #include "tests/unit/process_end.h"
 
@@ -44,28 +45,29 @@ INSTANTIATE_TEST_SUITE_P(
         PollCase{"CtrlCIsOrdinary", {Key::Character(3)}, {"\x03", ""}},
         PollCase{"CtrlBackspace", {Key::Character(127)}, {"\x7f", ""}},
         PollCase{"HighCode", {Key::Character(225)}, {"\xe1", ""}},
-        PollCase{"F1", {Ext(59)}, {TwoCodes(59), ""}}, PollCase{"Up", {Ext(72)}, {TwoCodes(72), ""}},
-        PollCase{"Del", {Ext(83)}, {TwoCodes(83), ""}},
-        PollCase{"TableEdges", {Ext(3), Ext(15), Ext(16), Ext(50), Ext(113), Ext(140)},
-                 {TwoCodes(3), TwoCodes(15), TwoCodes(16), TwoCodes(50), TwoCodes(113), TwoCodes(140), ""}},
+        PollCase{"F1", {Ext(PcKey::F1)}, {TwoCodes(PcKey::F1), ""}}, PollCase{"Up", {Ext(PcKey::Up)}, {TwoCodes(PcKey::Up), ""}},
+        PollCase{"Del", {Ext(PcKey::Delete)}, {TwoCodes(PcKey::Delete), ""}},
+        PollCase{"TableEdges", {Ext(PcKey::Ctrl2), Ext(PcKey::ShiftTab), Ext(PcKey::AltQ), Ext(PcKey::AltM), Ext(PcKey::AltF10), Ext(PcKey::AltF12)},
+                 {TwoCodes(PcKey::Ctrl2), TwoCodes(PcKey::ShiftTab), TwoCodes(PcKey::AltQ), TwoCodes(PcKey::AltM), TwoCodes(PcKey::AltF10), TwoCodes(PcKey::AltF12), ""}},
         PollCase{"ThreeTypedAhead", {Char('1'), Char('2'), Char('3')}, {"1", "2", "3", ""}},
         PollCase{"NothingWaiting", {}, {"", "", ""}},
         PollCase{"BreakDropped", {Key::BreakKey(), Char('x')}, {"x", ""}},
         PollCase{"BreakAloneGivesNothing", {Key::BreakKey()}, {""}},
         // Alt-Esc, Alt-Backspace, Alt-Enter, keypad 5, Ctrl-Up, Alt-Up: the
         // enhanced keyboard's codes outside the table.
-        PollCase{"CodesNotInTheTableDropped", {Ext(1), Ext(14), Ext(28), Ext(76), Ext(141), Ext(152), Char('z')},
+        PollCase{"CodesNotInTheTableDropped", {Ext(PcKey::AltEsc), Ext(PcKey::AltBackspace), Ext(PcKey::AltEnter), Ext(PcKey::KeypadCenter), Ext(PcKey::CtrlUp), Ext(PcKey::AltUp), Char('z')},
                  {"z", ""}}),
     [](const auto& p) { return std::string(p.param.Name); });
 
 // The extended codes that a poll hands out, row by row of the key table.
 bool InPollTable(int code) {
+  using namespace PcKey;
   auto in = [code](int first, int last) { return code >= first && code <= last; };
-  return in(59, 68) || in(84, 93) || in(94, 103) || in(104, 113) ||  // F1..F10, Shift-, Ctrl-, Alt-
-         in(133, 134) || in(135, 140) ||                                // F11, F12 and their forms
-         in(16, 25) || in(30, 38) || in(44, 50) || in(120, 131) ||      // Alt with letters, digits, - and =
-         in(71, 73) || code == 75 || code == 77 || in(79, 83) ||       // the cursor block
-         in(114, 119) || code == 132 || code == 15 || code == 3;       // Ctrl-PrtSc .. Ctrl-2
+  return in(F1, F10) || in(ShiftF1, ShiftF10) || in(CtrlF1, CtrlF10) || in(AltF1, AltF10) ||
+         in(F11, F12) || in(ShiftF11, AltF12) ||                                        // F11, F12 and their forms
+         in(AltQ, AltP) || in(AltA, AltL) || in(AltZ, AltM) || in(Alt1, AltEquals) ||  // Alt with letters, digits, - and =
+         in(Home, PageUp) || code == Left || code == Right || in(End, Delete) ||       // the cursor block
+         in(CtrlPrintScreen, CtrlHome) || code == CtrlPageUp || code == ShiftTab || code == Ctrl2;
 }
 
 // Every code of the table is handed out and ends a key wait on its own; every
@@ -118,7 +120,7 @@ TEST(PollKey, ReadsRedirectedInputByteByByte) {
 TEST(WaitForKey, TakesOneKeyThatAPollWouldReport) {
   MemoryPlatform machine;
   StartConsole(machine.Get());
-  for (Key key : {Key::BreakKey(), Ext(141), Char('k'), Char('m')}) machine.Keys.Press(key);
+  for (Key key : {Key::BreakKey(), Ext(PcKey::CtrlUp), Char('k'), Char('m')}) machine.Keys.Press(key);
   WaitForKey();
   ASSERT_EQ(machine.Keys.Queue.size(), 1u);
   EXPECT_EQ(std::string(PollKey().View()), "m");
@@ -131,7 +133,7 @@ class ArrivingKeyboard final : public Keyboard {
   bool KeyWaiting() override { return false; }
   Key TakeKey() override {
     ++Takes;
-    return Takes == 1 ? Key::BreakKey() : Key::ExtendedKey(59);
+    return Takes == 1 ? Key::BreakKey() : Key::ExtendedKey(PcKey::F1);
   }
   void DiscardKeys() override {}
   int Takes = 0;

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "platform/cp437.h"
+#include "platform/pc_keys.h"
 #include "tests/support/memory_platform.h"
 
 namespace {
@@ -23,12 +24,12 @@ std::vector<Key> Keys(std::string_view script) {
       {"CtrlE", Key::Character(5)},       {"CtrlU", Key::Character(21)},      {"CtrlB", Key::Character(2)},
       {"CtrlF", Key::Character(6)},       {"CtrlR", Key::Character(18)},      {"CtrlK", Key::Character(11)},
       {"CtrlN", Key::Character(14)},      {"CtrlJ", Key::Character(10)},      {"CtrlG", Key::Character(7)},
-      {"Break", Key::BreakKey()},         {"Home", Key::ExtendedKey(71)},     {"Up", Key::ExtendedKey(72)},
-      {"PgUp", Key::ExtendedKey(73)},     {"Left", Key::ExtendedKey(75)},     {"Right", Key::ExtendedKey(77)},
-      {"End", Key::ExtendedKey(79)},      {"Down", Key::ExtendedKey(80)},     {"Ins", Key::ExtendedKey(82)},
-      {"Del", Key::ExtendedKey(83)},      {"CtrlLeft", Key::ExtendedKey(115)}, {"CtrlRight", Key::ExtendedKey(116)},
-      {"CtrlEnd", Key::ExtendedKey(117)}, {"F1", Key::ExtendedKey(59)},       {"F12", Key::ExtendedKey(134)},
-      {"AltA", Key::ExtendedKey(30)},     {"ShiftF1", Key::ExtendedKey(84)},  {"Ctrl2", Key::ExtendedKey(3)},
+      {"Break", Key::BreakKey()},         {"Home", Key::ExtendedKey(PcKey::Home)},     {"Up", Key::ExtendedKey(PcKey::Up)},
+      {"PgUp", Key::ExtendedKey(PcKey::PageUp)},     {"Left", Key::ExtendedKey(PcKey::Left)},     {"Right", Key::ExtendedKey(PcKey::Right)},
+      {"End", Key::ExtendedKey(PcKey::End)},      {"Down", Key::ExtendedKey(PcKey::Down)},     {"Ins", Key::ExtendedKey(PcKey::Insert)},
+      {"Del", Key::ExtendedKey(PcKey::Delete)},      {"CtrlLeft", Key::ExtendedKey(PcKey::CtrlLeft)}, {"CtrlRight", Key::ExtendedKey(PcKey::CtrlRight)},
+      {"CtrlEnd", Key::ExtendedKey(PcKey::CtrlEnd)}, {"F1", Key::ExtendedKey(PcKey::F1)},       {"F12", Key::ExtendedKey(PcKey::F12)},
+      {"AltA", Key::ExtendedKey(PcKey::AltA)},     {"ShiftF1", Key::ExtendedKey(PcKey::ShiftF1)},  {"Ctrl2", Key::ExtendedKey(PcKey::Ctrl2)},
   };
   std::vector<Key> keys;
   for (std::size_t i = 0; i < script.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc_keys.h"
 #include "platform/terminal_keyboard.h"
 
 namespace {
@@ -50,7 +51,7 @@ class FakeSignals final : public KeyboardEvents {
   int Interrupts = 0;
 };
 
-constexpr Key Up = Key::ExtendedKey(72);
+constexpr Key Up = Key::ExtendedKey(PcKey::Up);
 
 TEST(TerminalKeyboard, SequenceSplitAcrossReadsIsOneKey) {
   Pipe terminal;
