@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/input_statement.h"
+#include "console/line_editor.h"
+#include "console/program_end.h"
+#include "console/screen_output.h"
 #include "platform/pc_keys.h"
 #include "tests/support/memory_platform.h"
 

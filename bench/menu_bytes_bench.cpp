@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/program_end.h"
 #include "platform/terminal_screen.h"
 #include "shell/shell.h"
 #include "tests/support/memory_platform.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/number_text.h"
 
 namespace {
 

@@ -2,9 +2,12 @@
 // answers to a line that does not fit the targets.
 #include <cstdint>
 
-#include "console/console.h"
+#include "console/input_statement.h"
+
+#include "console/console_run.h"
 #include "console/line_editor.h"
 #include "console/line_text.h"
+#include "console/screen_output.h"
 
 namespace {
 

@@ -1,18 +1,17 @@
-// The line editor: one typed line of up to 255 characters, edited in place on
-// the screen where the cursor stood when the line began.
+// The line editor: one typed line of up to 255 characters.
 //
-// The editor keeps the text and its own cursor index; the screen is brought
-// up to date after every change by writing the text again from the first
-// changed position.  Character i of the line sits i cells after the line's
-// start, counting across rows, so the start row is all it needs to find any
-// character; when the text area scrolls under the line, the start row moves
-// up with it.
+// The editor keeps the text, its own cursor index, the insert mode and the
+// batch of typed characters not yet in the text.  It takes its keys from the
+// console's input and hands every change to the output's view of the line
+// (console/console_output.h), which shows it on the screen, on a dumb
+// terminal's row, or, on a byte stream, once the line is finished.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "console/console.h"
+#include "console/console_run.h"
 #include "console/line_editor.h"
+#include "console/screen_output.h"
 #include "platform/pc_keys.h"
 
 namespace {
@@ -28,22 +27,9 @@ struct LineEditor {
   bool InsertMode = false;
   std::uint8_t Batch[BatchLimit] = {};  // typed ahead, not yet in the text
   int BatchLength = 0;
-  bool FromStream = false;  // redirected standard input
-  // Where the line is shown: on the screen, on a dumb terminal's row as it is
-  // edited, or (standard output redirected to a file or pipe) only once
-  // finished.
-  enum class Shown { Screen, DumbTerminal, AtTheEnd } Where = Shown::Screen;
-  int StartRow = 1;         // the cell of character 0; the row may scroll off the top
-  int StartColumn = 1;
-  int ShownLength = 0;  // how much of the line the screen shows
-  // The dumb terminal's row: from column Room back, a window on the text
-  // from WindowStart on, as Echoed says it shows; the terminal's cursor on
-  // column EchoColumn of the window.
-  int Room = 0;
-  int WindowStart = 0;
-  std::uint8_t Echoed[LineLimit] = {};
-  int EchoedLength = 0;
-  int EchoColumn = 0;
+  LineView& View = Run().Output->Line();
+
+  EditedLine Shown() const { return {Text, Length, Cursor}; }
 };
 
 enum class Action {
@@ -127,145 +113,8 @@ bool IsWordCharacter(std::uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// ---------------------------------------------------------------------------
-// Keys.
-
-// The stream whose last byte was a carriage return: a line feed straight
-// after it belongs to the same line end.
-const ByteInput* ReturnEndedLineOf = nullptr;
-
-// Redirected input, one byte a key.  A line feed ends the line like Enter,
-// except after a carriage return, so that files with CR LF and with LF line
-// ends both read one line per line.
-Key StreamKey() {
-  ByteInput* input = ConsolePlatform().StandardInput;
-  for (;;) {
-    int byte = input->ReadByte();
-    if (byte == EndOfStream) return Key::LostKey();
-    if (byte == StreamInterrupted) return Key::BreakKey();
-    bool afterReturn = ReturnEndedLineOf == input;
-    ReturnEndedLineOf = byte == 13 ? input : nullptr;
-    if (byte != 10) return Key::Character(static_cast<std::uint8_t>(byte));
-    if (!afterReturn) return Key::Character(13);
-  }
-}
-
-// The next key; the input cursor shows only while the editor waits for one.
-Key NextKey(const LineEditor& e) {
-  if (e.FromStream) return StreamKey();
-  Keyboard& keys = *ConsolePlatform().Keys;
-  if (keys.KeyWaiting() || e.Where != LineEditor::Shown::Screen) return keys.TakeKey();
-  ShowInputCursor(e.InsertMode);
-  Key key = keys.TakeKey();
-  HideInputCursor();
-  return key;
-}
-
-// Redirected input counts as always waiting: its batch fills to 16 characters
-// or up to the next editing code.
-bool KeyWaiting(const LineEditor& e) { return e.FromStream || ConsolePlatform().Keys->KeyWaiting(); }
-
-int RowOf(const LineEditor& e, int index) { return e.StartRow + (e.StartColumn - 1 + index) / Console().Width; }
-int ColumnOf(const LineEditor& e, int index) { return 1 + (e.StartColumn - 1 + index) % Console().Width; }
-
-// Puts the console's cursor on the cell of character `index`.  The cell after
-// a text that fills the bottom row lies below the text area: the area
-// scrolls first, so the cursor never rests past the last column.
-void PlaceCursorAt(LineEditor& e, int index) {
-  int bottom = Console().Height - 1;
-  while (RowOf(e, index) > bottom) {
-    MoveCursor(bottom, 1);
-    NewLine();
-    --e.StartRow;
-  }
-  if (RowOf(e, index) < 1) {  // the line's start has scrolled off the top
-    MoveCursor(1, 1);
-    return;
-  }
-  MoveCursor(RowOf(e, index), ColumnOf(e, index));
-}
-
-// The first character whose row is still on the screen.
-int FirstShownIndex(const LineEditor& e) {
-  return std::max(0, (1 - e.StartRow) * Console().Width - (e.StartColumn - 1));
-}
-
-// ---------------------------------------------------------------------------
-// A dumb terminal: the line on one row, edited with backspaces and by
-// writing characters again.  A text longer than the row shows as a window
-// that holds the cursor, moved on by half a row at a time.
-
-// The terminal's cursor to `column` of the window: back with backspaces,
-// forward by writing again what the row shows.
-void EchoMoveTo(LineEditor& e, int column) {
-  for (; e.EchoColumn > column; --e.EchoColumn) EchoBackspace();
-  for (; e.EchoColumn < column; ++e.EchoColumn) EchoGlyph(e.EchoColumn < e.EchoedLength ? e.Echoed[e.EchoColumn] : ' ');
-}
-
-void EchoRefresh(LineEditor& e) {
-  if (e.Length <= e.Room) {
-    e.WindowStart = 0;
-  } else if (e.Cursor < e.WindowStart || e.Cursor > e.WindowStart + e.Room) {
-    e.WindowStart = std::max(0, e.Cursor - e.Room / 2);
-  }
-  const int visible = std::min(e.Room, e.Length - e.WindowStart);
-  auto wanted = [&](int column) { return column < visible ? e.Text[e.WindowStart + column] : std::uint8_t{' '}; };
-  auto echoed = [&](int column) { return column < e.EchoedLength ? e.Echoed[column] : std::uint8_t{' '}; };
-  const int span = std::max(visible, e.EchoedLength);
-  int first = 0;
-  while (first < span && wanted(first) == echoed(first)) ++first;
-  int last = span;
-  while (last > first && wanted(last - 1) == echoed(last - 1)) --last;
-  if (first < last) {
-    EchoMoveTo(e, first);
-    for (int column = first; column < last; ++column) EchoGlyph(wanted(column));
-    e.EchoColumn = last;
-  }
-  for (int column = 0; column < visible; ++column) e.Echoed[column] = wanted(column);
-  e.EchoedLength = visible;
-  EchoMoveTo(e, e.Cursor - e.WindowStart);
-}
-
-// The whole line on the terminal when it is finished: the rest of the row,
-// or, for a line the row held only a window of, the row written again with
-// all of it.
-void EchoFinish(LineEditor& e) {
-  if (e.WindowStart == 0 && e.Length <= e.Room) {
-    EchoMoveTo(e, e.Length);
-  } else {
-    EchoRowStart();
-    for (int i = 0; i < e.Length; ++i) EchoGlyph(e.Text[i]);
-  }
-  EchoLineDone(std::string_view(reinterpret_cast<const char*>(e.Text), static_cast<std::size_t>(e.Length)));
-  UpdateDisplay();
-}
-
-// ---------------------------------------------------------------------------
-// The screen.
-
-// Writes the line again from `from` (blanking what it no longer covers) and
-// puts the cursor back at its index.
-void Refresh(LineEditor& e, int from) {
-  if (e.Where == LineEditor::Shown::DumbTerminal) {
-    EchoRefresh(e);
-    UpdateDisplay();
-    return;
-  }
-  if (e.Where == LineEditor::Shown::AtTheEnd) return;
-  int end = std::max(e.Length, e.ShownLength);
-  from = std::max(from, FirstShownIndex(e));
-  if (from < end) {
-    PlaceCursorAt(e, from);
-    for (int i = from; i < end; ++i) {
-      PutGlyph(i < e.Length ? e.Text[i] : ' ');
-      // A wrap from the bottom row has scrolled the line up.
-      e.StartRow -= RowOf(e, i) - Console().CursorRow;
-    }
-  }
-  e.ShownLength = e.Length;
-  PlaceCursorAt(e, e.Cursor);
-  UpdateDisplay();
-}
+// The text has changed from `from` on, or the cursor has moved.
+void Refresh(LineEditor& e, int from) { e.View.Show(e.Shown(), from); }
 
 void MoveTo(LineEditor& e, int index) {
   e.Cursor = index;
@@ -387,68 +236,34 @@ void Act(LineEditor& e, Action action) {
   }
 }
 
-// A dumb terminal's row has room for the line from the column the stream
-// stands in up to the last column but one (the last is never written, so the
-// terminal never wraps under the editor); a row with hardly any room left
-// is left for a fresh one.
-constexpr int LeastDumbRoom = 8;
-
-void Begin(LineEditor& e) {
-  e.FromStream = !ConsolePlatform().InputIsConsole;
-  if (Console().DumbTerminal) {
-    e.Where = LineEditor::Shown::DumbTerminal;
-    const int width = Console().Width;
-    e.Room = width - 1 - (Console().StreamColumn - 1) % width;
-    if (e.Room < std::min(LeastDumbRoom, width - 1)) {
-      EchoNewRow();
-      e.Room = width - 1;
-    }
-    return;
-  }
-  if (Console().Redirected) {
-    e.Where = LineEditor::Shown::AtTheEnd;
-    return;
-  }
-  if (Console().CursorColumn > Console().Width) NewLine();  // no typing past the right edge
-  e.StartRow = Console().CursorRow;
-  e.StartColumn = Console().CursorColumn;
-}
-
-// Redirected output gets the typed text at the end, where the screen would
-// show it; a dumb terminal shows all of it.
-void WriteOutLine(LineEditor& e) {
-  if (e.Where == LineEditor::Shown::DumbTerminal) EchoFinish(e);
-  if (e.Where == LineEditor::Shown::AtTheEnd)
-    WriteText(std::string_view(reinterpret_cast<const char*>(e.Text), static_cast<std::size_t>(e.Length)));
-}
-
 [[noreturn]] void BreakOff(LineEditor& e) {
   MoveTo(e, e.Length);
-  WriteOutLine(e);
+  e.View.Finish(e.Shown());
   BreakProgram();
 }
 
 }  // namespace
 
 String ReadInputLine(const void* endOfInputAt) {
+  ConsoleInput& input = *Run().Input;
   LineEditor e;
-  Begin(e);
+  e.View.Begin();
   for (;;) {
-    Key key = NextKey(e);
+    Key key = input.TakeKey(e.View, e.InsertMode);
     Action action = ActionOf(key);
     if (action == Action::Type) {
       e.Batch[e.BatchLength++] = key.Code;
-      if (e.BatchLength == BatchLimit || !KeyWaiting(e)) PutBatch(e);
+      if (e.BatchLength == BatchLimit || !input.KeyWaiting()) PutBatch(e);
       continue;
     }
     PutBatch(e);
     switch (action) {
       case Action::Enter:
-        WriteOutLine(e);
-        return String(std::string_view(reinterpret_cast<const char*>(e.Text), static_cast<std::size_t>(e.Length)));
+        e.View.Finish(e.Shown());
+        return String(e.Shown().View());
       case Action::Break: BreakOff(e);
       case Action::EndOfInput:
-        WriteOutLine(e);
+        e.View.Finish(e.Shown());
         RaiseRunTimeError(InputPastEndOfFile, endOfInputAt);
       default: Act(e, action); break;
     }
@@ -456,5 +271,3 @@ String ReadInputLine(const void* endOfInputAt) {
 }
 
 [[gnu::noinline]] String ReadInputLine() { return ReadInputLine(__builtin_return_address(0)); }
-
-void ForgetLineEnd() { ReturnEndedLineOf = nullptr; }

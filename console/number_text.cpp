@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/number_text.h"
 
 namespace {
 

@@ -1,25 +1,13 @@
 // What the ends of the program take from the console: whether there is a
-// console to report on and someone before it, the process, and the keys of
-// the break and the exit pause.
-#include "console/console.h"
+// console to report on and someone before it, the process, and the keys of the break and the exit pause.
+#include "console/program_end.h"
 
-bool ConsoleStarted() { return Console().Used; }
+#include "console/console_run.h"
 
-bool StreamsAreTheConsole() {
-  const Platform& machine = ConsolePlatform();
-  return machine.InputIsConsole && machine.OutputIsConsole;
-}
+bool StreamsAreTheConsole() { return Run().Interactive; }
 
-Process& ConsoleProcess() { return *ConsolePlatform().ThisProcess; }
+Process& ConsoleProcess() { return *Run().Machine.ThisProcess; }
 
-void DiscardTypedKeys() {
-  const Platform& machine = ConsolePlatform();
-  // Redirected input holds no typed keys; its bytes belong to later reads.
-  if (machine.InputIsConsole) machine.Keys->DiscardKeys();
-}
+void DiscardTypedKeys() { Run().Input->DiscardTypedKeys(); }
 
-void WaitForAnyKey() {
-  // Any key ends the wait, and so does a lost keyboard: there is nothing
-  // left to wait for.
-  (void)ConsolePlatform().Keys->TakeKey();
-}
+void WaitForAnyKey() { Run().Input->WaitForAnyKey(); }

@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "console/console.h"
+#include "console/input_statement.h"
 #include "console/line_text.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/console.h"
+#include "console/program_end.h"
 #include "numeric/numeric.h"
 
 // The first byte of the program's image; fault locations are offsets from it.
@@ -87,6 +87,7 @@ void ExitPause() {
   if (!ConsoleStarted()) ExitWithoutConsole(MessageText(pendingError));
   if (pendingError != 0 && StreamsAreTheConsole()) ExitPause();
   RestoreCursor();
+  ReleaseHeldOutput();
   ConsoleProcess().End(0);
   std::abort();  // End never returns; the attribute is lost on the virtual call
 }
@@ -108,6 +109,7 @@ void EchoNo87(const Platform& platform) {
   static constexpr std::uint8_t LineEndBytes[] = {13, 10};
   platform.StandardOutput->WriteBytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   platform.StandardOutput->WriteBytes(LineEndBytes, sizeof LineEndBytes);
+  platform.StandardOutput->Flush();  // before the display draws on the same terminal
 }
 
 }  // namespace
@@ -118,16 +120,16 @@ std::string_view MessageText(ErrorNumber number) {
   return MessageTable[number];
 }
 
+bool InputClaimHeld() { return ClaimHeld; }
+
+HeldInputClaim::HeldInputClaim() : WasHeld(ClaimHeld) { ClaimHeld = true; }
+HeldInputClaim::~HeldInputClaim() { ClaimHeld = WasHeld; }
+
 FaultLocation LocationOf(const void* codeAddress) {
   auto offset = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(codeAddress) -
                                            reinterpret_cast<std::uintptr_t>(&__executable_start));
   return {static_cast<std::uint16_t>(offset >> 16), static_cast<std::uint16_t>(offset & 0xFFFF)};
 }
-
-bool InputClaimHeld() { return ClaimHeld; }
-
-HeldInputClaim::HeldInputClaim() : WasHeld(ClaimHeld) { ClaimHeld = true; }
-HeldInputClaim::~HeldInputClaim() { ClaimHeld = WasHeld; }
 
 void RaiseRunTimeError(ErrorNumber number, const void* where) {
   if (ClaimHeld) throw ClaimedRunTimeError{number};

@@ -80,7 +80,9 @@ class Keyboard {
 };
 
 // ---------------------------------------------------------------------------
-// Standard streams, used when they are not the console.
+// Standard streams, used when they are not the console.  Output may be held
+// by the stream until Flush; the console flushes before it waits for input
+// and at the end, and the platform sends what is held on every way out.
 
 inline constexpr int EndOfStream = -1;
 // An interrupt signal (Ctrl-Break) came while the stream was waited on.
@@ -92,13 +94,19 @@ class ByteInput {
   // The next byte (0..255), EndOfStream, or StreamInterrupted.  Blocks until
   // one is there.
   virtual int ReadByte() = 0;
+  // True when ReadByte would not wait (a byte or the end is there); never
+  // blocks.
+  virtual bool ByteWaiting() = 0;
 };
 
 class ByteOutput {
  public:
   virtual ~ByteOutput() = default;
-  // Writes all the bytes or fails silently (a full disk, a closed pipe).
+  // Writes all the bytes, or holds them until Flush; fails silently (a full
+  // disk, a closed pipe).
   virtual void WriteBytes(const std::uint8_t* bytes, std::size_t count) = 0;
+  // Sends whatever is held.
+  virtual void Flush() = 0;
 };
 
 // ---------------------------------------------------------------------------

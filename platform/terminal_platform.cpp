@@ -353,6 +353,12 @@ class StandardInputStream final : public ByteInput {
     return Buffer[Next++];
   }
 
+  bool ByteWaiting() override {
+    if (Next < Count) return true;
+    pollfd ready = {STDIN_FILENO, POLLIN, 0};
+    return poll(&ready, 1, 0) > 0;
+  }
+
  private:
   // Waits in poll() until standard input or the signal wake-up has something;
   // true when that was an interrupt.
@@ -396,6 +402,7 @@ class StandardOutputStream final : public ByteOutput {
   void WriteBytes(const std::uint8_t* bytes, std::size_t count) override {
     WriteAll(STDOUT_FILENO, reinterpret_cast<const char*>(bytes), count);
   }
+  void Flush() override {}
 };
 
 class TerminalProcess final : public Process {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/program_end.h"
 #include "tests/support/memory_platform.h"
 
 namespace {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/line_editor.h"
+#include "console/program_end.h"
 #include "tests/support/memory_platform.h"
 
 namespace {

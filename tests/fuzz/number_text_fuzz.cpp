@@ -9,6 +9,8 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/input_statement.h"
+#include "console/number_text.h"
 
 namespace {
 

@@ -85,20 +85,26 @@ class WaitingKeyboard final : public Keyboard {
   std::size_t Next = 0;
 };
 
+// A file: every byte is there at once.
 class MemoryInput final : public ByteInput {
  public:
   explicit MemoryInput(std::string_view bytes = {}) : Bytes(bytes) {}
   int ReadByte() override;
+  bool ByteWaiting() override { return true; }
   std::string Bytes;
   std::size_t Next = 0;
 };
 
+// Keeps every byte at once; Flushed tells how much had been written at the
+// last Flush.
 class MemoryOutput final : public ByteOutput {
  public:
   void WriteBytes(const std::uint8_t* bytes, std::size_t count) override {
     Bytes.append(reinterpret_cast<const char*>(bytes), count);
   }
+  void Flush() override { Flushed = Bytes.size(); }
   std::string Bytes;
+  std::size_t Flushed = 0;
 };
 
 // Thrown by MemoryProcess::End: the test catches it where the process would end.

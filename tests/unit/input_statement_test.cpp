@@ -7,6 +7,8 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/program_end.h"
+#include "console/screen_output.h"
 #include "tests/support/memory_platform.h"
 
 namespace {

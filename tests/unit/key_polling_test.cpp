@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/program_end.h"
 #include "platform/pc_keys.h"
 #include "tests/support/memory_platform.h"
 #include "tests/unit/process_end.h"
@@ -175,6 +176,7 @@ class InterruptedInput final : public ByteInput {
  public:
   explicit InterruptedInput(std::vector<int> reads) : Reads(std::move(reads)) {}
   int ReadByte() override { return Next < Reads.size() ? Reads[Next++] : EndOfStream; }
+  bool ByteWaiting() override { return true; }
 
  private:
   std::vector<int> Reads;

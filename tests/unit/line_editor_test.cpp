@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/line_editor.h"
+#include "console/program_end.h"
+#include "console/screen_output.h"
 #include "platform/cp437.h"
 #include "platform/pc_keys.h"
 #include "tests/support/memory_platform.h"

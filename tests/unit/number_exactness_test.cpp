@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/number_text.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include <variant>
 
 #include "console/console.h"
+#include "console/number_text.h"
+#include "console/program_end.h"
 #include "tests/support/memory_platform.h"
 
 namespace {

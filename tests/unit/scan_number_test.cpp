@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/input_statement.h"
 
 namespace {
 

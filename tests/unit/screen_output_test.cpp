@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/program_end.h"
+#include "console/screen_output.h"
 #include "tests/support/memory_platform.h"
 
 namespace {

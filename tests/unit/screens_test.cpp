@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/program_end.h"
 #include "screens/screens.h"
 #include "tests/support/memory_platform.h"
 

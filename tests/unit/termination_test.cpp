@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
+#include "console/program_end.h"
+#include "console/screen_output.h"
 #include "numeric/numeric.h"
 #include "shell/shell.h"
 #include "tests/support/memory_platform.h"
@@ -197,6 +200,26 @@ TEST(NormalEnd, PrintsNothingAndDoesNotPause) {
   EXPECT_EQ(machine.ThisProcess.PausedMilliseconds, 0);
   EXPECT_TRUE(machine.Display.CursorRestored);
   EXPECT_EQ(machine.Keys.Queue.size(), 1u);
+}
+
+// Two runs in one process, each over a fresh machine, behave like two
+// processes: nothing of the first run's console reaches the second, here the
+// carriage return that ended the first run's last line, which would make the
+// second run's opening line feed its other half.
+TEST(StartProgram, TwoRunsInOneProcessAreLikeTwoProcesses) {
+  const std::string farewell = "Thanks for using Quorbinette, hope it helped you.\r\n";
+  std::optional<MemoryPlatform> machine;  // the second machine where the first one was
+  for (const char* input : {"0\r", "\n"}) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    machine.emplace();
+    machine->InputIsConsole = false;
+    machine->OutputIsConsole = false;
+    machine->Input.Bytes = input;
+    EXPECT_EQ(StatusOfEnd([&] { StartProgram(machine->Get(), RunMenuShell); }), 0);
+    const std::string& output = machine->Output.Bytes;
+    ASSERT_GE(output.size(), farewell.size());
+    EXPECT_EQ(output.substr(output.size() - farewell.size()), farewell) << output;
+  }
 }
 
 TEST(InputClaim, HandsTheErrorToTheInputStatement) {

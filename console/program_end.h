@@ -1,0 +1,36 @@
+// The console's start, and all that the fatal report, the break and the exit
+// pause (numeric/termination.cpp) take from it.
+#pragma once
+
+#include <string_view>
+
+#include "platform/platform.h"
+
+// Starts the console over the platform for a whole run: W, H and the cursor
+// from the display; the output and the input, chosen once from what the
+// platform says the standard streams are.
+void StartConsole(const Platform& platform);
+
+// Whether StartConsole has run: an end before it has no screen to report on.
+bool ConsoleStarted();
+// Whether someone at the keyboard reads the output (standard input is the
+// keyboard, standard output the display or a dumb terminal): only then the
+// exit pause waits.
+bool StreamsAreTheConsole();
+// The process the console was started for: its pause and its end.
+Process& ConsoleProcess();
+
+// The fatal report, "*Break*" and the exit pause: character by character to
+// standard output, on the console with the display's own teletype behaviour
+// (at the cursor, CR LF line ends, scrolling the whole screen).
+void TeletypeText(std::string_view text);
+void TeletypeLineEnd();
+// Drops every key typed ahead (the break and the exit pause).
+void DiscardTypedKeys();
+// The exit pause's wait: one key, neither shown nor kept.
+void WaitForAnyKey();
+// At the end: the display's cursor at the current position, in its shape at
+// start.
+void RestoreCursor();
+// At the end: whatever redirected output still holds goes out.
+void ReleaseHeldOutput();
