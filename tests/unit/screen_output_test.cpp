@@ -273,10 +273,10 @@ TEST(ScreenOutput, InputCursorAndRestore) {
 TEST(ScreenOutput, PutGlyphShowsEveryCodeAndWraps) {
   Screen screen;
   MoveCursor(24, 80);
-  PutGlyph(13);
+  EXPECT_EQ(PutGlyph(13), 0) << "no scroll yet";
   EXPECT_EQ(screen.Machine.Display.Cell(24, 80), 13);
   EXPECT_EQ(screen.Column(), 81);
-  PutGlyph(7);
+  EXPECT_EQ(PutGlyph(7), 1) << "the wrap from the bottom row scrolled the text area by one";
   EXPECT_EQ(screen.Machine.Display.Bells, 0);
   EXPECT_EQ(screen.Machine.Display.Cell(23, 80), 13);
   EXPECT_EQ(screen.Machine.Display.Cell(24, 1), 7);
