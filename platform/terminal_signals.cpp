@@ -1,0 +1,260 @@
+#include "platform/terminal_signals.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <iterator>
+
+namespace {
+
+std::atomic<int> PendingInterrupts{0};
+std::atomic<int> PendingStops{0};
+std::atomic<int> PendingContinues{0};
+std::atomic<int> PendingResizes{0};
+std::atomic<bool> NeedsRestore{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+int WakeRead = -1;
+int WakeWrite = -1;
+int SettingsDescriptor = -1;  // the keyboard's terminal, -1 when its settings were not changed
+termios SavedSettings{};
+
+// The emergency restore writes to the display through a descriptor of its
+// own that never blocks (a second open of the same terminal, so that
+// O_NONBLOCK does not touch the description shared with the shell), and
+// gives up after a bounded wait: a terminal that does not read must not keep
+// an ending signal from ending the program.
+int EmergencyDisplay = -1;        // -1 when nothing may be sent to the display
+bool EmergencyWaits = false;      // EmergencyDisplay is the display's own blocking descriptor
+constexpr int EmergencyMilliseconds = 500;
+constexpr char Cancel = 0x18;     // CAN: abandons an escape sequence cut off by the signal
+std::atomic<bool> FrameInFlight{false};
+// The restore bytes in two buffers: the program prepares the one not in use
+// and then switches to it, so a handler always finds a whole sequence.
+char EmergencyBytes[2][EmergencyBytesCapacity] = {};
+std::size_t EmergencyLengths[2] = {0, 0};
+std::atomic<int> EmergencyCurrent{0};
+EmergencySend AlsoSend = nullptr;
+
+void EmergencyRestore() {
+  if (!NeedsRestore.exchange(false)) return;
+  if (EmergencyDisplay >= 0) {
+    const long long deadline = Milliseconds() + EmergencyMilliseconds;
+    if (FrameInFlight.load()) WriteBounded(EmergencyDisplay, EmergencyWaits, &Cancel, 1, deadline);
+    const int current = EmergencyCurrent.load();
+    WriteBounded(EmergencyDisplay, EmergencyWaits, EmergencyBytes[current], EmergencyLengths[current], deadline);
+  }
+  if (SettingsDescriptor >= 0) tcsetattr(SettingsDescriptor, TCSANOW, &SavedSettings);
+  if (AlsoSend != nullptr) AlsoSend(Milliseconds() + EmergencyMilliseconds);
+}
+
+void NoteSignal(int number) {
+  const int savedErrno = errno;
+  switch (number) {
+    case SIGINT: ++PendingInterrupts; break;
+    case SIGTSTP: ++PendingStops; break;
+    case SIGCONT: ++PendingContinues; break;
+    case SIGWINCH: ++PendingResizes; break;
+    default: break;
+  }
+  if (WakeWrite >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t ignored = write(WakeWrite, &byte, 1);  // a full pipe wakes the wait already
+  }
+  errno = savedErrno;
+}
+
+// SIGTERM, SIGHUP, SIGQUIT: the terminal back, then the same signal again
+// with its default action (SA_RESETHAND put it back, SA_NODEFER lets it act
+// at once), so that the parent sees what really ended the program.
+void EndBySignal(int number) {
+  EmergencyRestore();
+  raise(number);
+}
+
+// A fault of the program itself (an abort, a bad memory access, an illegal
+// instruction, an integer division trap).  The action that was in place
+// before, the default or a checking tool's own report, is put back once the
+// terminal is.  A fault the processor raised then simply happens again when
+// the handler returns, now with that action and with its own address; one
+// that was sent (kill, abort) is sent again.
+constexpr int FaultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+struct sigaction FaultActionsBefore[std::size(FaultSignals)] = {};
+
+void EndByFault(int number, siginfo_t* info, void*) {
+  EmergencyRestore();
+  for (std::size_t i = 0; i < std::size(FaultSignals); ++i) {
+    if (FaultSignals[i] == number) sigaction(number, &FaultActionsBefore[i], nullptr);
+  }
+  if (info == nullptr || info->si_code <= 0) raise(number);
+}
+
+// The fault handlers run on a stack of their own, so that a fault of a
+// stack that has run out can still restore the terminal.  A stack someone
+// else set up already is kept.
+alignas(16) char FaultStack[64 * 1024];
+
+void InstallFaultHandlers() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+    stack_t own{};
+    own.ss_sp = FaultStack;
+    own.ss_size = sizeof FaultStack;
+    sigaltstack(&own, nullptr);
+  }
+  for (std::size_t i = 0; i < std::size(FaultSignals); ++i) {
+    struct sigaction action {};
+    action.sa_sigaction = EndByFault;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    sigaction(FaultSignals[i], &action, &FaultActionsBefore[i]);
+  }
+}
+
+void Install(int number, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+}
+
+// A signal the parent told us to ignore (nohup, a background job of a
+// script) stays ignored.
+void InstallUnlessIgnored(int number, void (*handler)(int), int flags) {
+  struct sigaction old {};
+  if (sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+  Install(number, handler, flags);
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  InstallUnlessIgnored(SIGTERM, EndBySignal, SA_RESETHAND | SA_NODEFER);
+  InstallUnlessIgnored(SIGHUP, EndBySignal, SA_RESETHAND | SA_NODEFER);
+  InstallUnlessIgnored(SIGQUIT, EndBySignal, SA_RESETHAND | SA_NODEFER);
+  // There is no Ctrl-Break key on a terminal: an interrupt signal stands for it.
+  InstallUnlessIgnored(SIGINT, NoteSignal, SA_RESTART);
+  Install(SIGTSTP, NoteSignal, SA_RESTART);
+  Install(SIGCONT, NoteSignal, SA_RESTART);
+  Install(SIGWINCH, NoteSignal, SA_RESTART);
+  Install(SIGPIPE, SIG_IGN, 0);
+  InstallFaultHandlers();
+}
+
+long long Milliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void WriteAll(int descriptor, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t written = write(descriptor, bytes, count);
+    if (written > 0) {
+      bytes += written;
+      count -= static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EAGAIN) {
+      pollfd ready = {descriptor, POLLOUT, 0};
+      poll(&ready, 1, -1);
+    } else if (written == 0 || errno != EINTR) {
+      return;
+    }
+  }
+}
+
+void WriteBounded(int descriptor, bool mayBlock, const char* bytes, std::size_t count, long long deadline) {
+  while (count > 0) {
+    if (mayBlock) {
+      pollfd ready = {descriptor, POLLOUT, 0};
+      const long long left = deadline - Milliseconds();
+      if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0 || (ready.revents & POLLOUT) == 0) {
+        if (Milliseconds() >= deadline || (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
+        continue;
+      }
+    }
+    const ssize_t written = write(descriptor, bytes, count);
+    if (written > 0) {
+      bytes += written;
+      count -= static_cast<std::size_t>(written);
+    } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pollfd ready = {descriptor, POLLOUT, 0};
+      const long long left = deadline - Milliseconds();
+      if (left <= 0) return;
+      poll(&ready, 1, static_cast<int>(left));
+    } else {
+      return;
+    }
+  }
+}
+
+void PrepareEmergencyBytes(const TerminalCapabilities& capabilities, int foundStyle) {
+  const int next = 1 - EmergencyCurrent.load();
+  EmergencyLengths[next] = EmergencyResetSequence(capabilities, foundStyle, EmergencyBytes[next]);
+  EmergencyCurrent = next;
+}
+
+bool SaveTerminalSettings(int descriptor) {
+  if (descriptor < 0 || tcgetattr(descriptor, &SavedSettings) != 0) return false;
+  SettingsDescriptor = descriptor;
+  return true;
+}
+
+const termios& TerminalSettingsAsFound() { return SavedSettings; }
+
+void OpenSignalWakeUps() {
+  int wake[2];
+  if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {  // our own pipe: non-blocking harms no one
+    WakeRead = wake[0];
+    WakeWrite = wake[1];
+  }
+}
+
+void SetEmergencyDisplay(int descriptor, bool mayBlock) {
+  EmergencyDisplay = descriptor;
+  EmergencyWaits = mayBlock;
+}
+
+void SetEmergencySend(EmergencySend send) { AlsoSend = send; }
+
+SignalEvents TakeSignalEvents() {
+  return {PendingInterrupts.exchange(0), PendingStops.exchange(0), PendingContinues.exchange(0),
+          PendingResizes.exchange(0)};
+}
+
+int SignalWakeDescriptor() { return WakeRead; }
+
+void DrainSignalWakeUps() {
+  char drained[64];
+  while (WakeRead >= 0 && read(WakeRead, drained, sizeof drained) > 0) {
+  }
+}
+
+void MarkTerminalChanged(bool changed) { NeedsRestore = changed; }
+bool TerminalChanged() { return NeedsRestore.load(); }
+bool TakeTerminalRestore() { return NeedsRestore.exchange(false); }
+
+void FrameStarted() { FrameInFlight = true; }
+void FrameEnded() { FrameInFlight = false; }
+
+void StopUntilContinued() {
+  Install(SIGTSTP, SIG_DFL, 0);
+  raise(SIGTSTP);  // the process stops here until it is continued
+  Install(SIGTSTP, NoteSignal, SA_RESTART);
+}
+
+EndingSignalsBlocked::EndingSignalsBlocked() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGHUP);
+  sigaddset(&ending, SIGQUIT);
+  sigprocmask(SIG_BLOCK, &ending, &Previous);
+}
+
+EndingSignalsBlocked::~EndingSignalsBlocked() { sigprocmask(SIG_SETMASK, &Previous, nullptr); }
