@@ -115,27 +115,6 @@ class StreamLineView final : public LineView {
   void Finish(const EditedLine& line) override;
 };
 
-// The bytes of one output call, handed to the stream in one piece.
-class OutgoingBytes {
- public:
-  OutgoingBytes() = default;
-  ~OutgoingBytes() { Send(); }
-  OutgoingBytes(const OutgoingBytes&) = delete;
-  OutgoingBytes& operator=(const OutgoingBytes&) = delete;
-  void Add(std::uint8_t byte) {
-    if (Count == sizeof Bytes) Send();
-    Bytes[Count++] = byte;
-  }
-  void Add(std::string_view bytes) {
-    for (char c : bytes) Add(static_cast<std::uint8_t>(c));
-  }
-
- private:
-  void Send();
-  std::uint8_t Bytes[256];
-  std::size_t Count = 0;
-};
-
 class StreamOutput : public ConsoleOutput {
  public:
   void Put(std::uint8_t code) override;
@@ -147,12 +126,13 @@ class StreamOutput : public ConsoleOutput {
   LineView& Line() override { return View; }
 
  protected:
-  // A character that is no line end.
-  virtual void PutCode(std::uint8_t code, OutgoingBytes& out);
+  // Characters that are no line ends.
+  virtual void PutCodes(std::string_view codes);
   virtual void LineEnded() {}
+  // Bytes into the stream as they are.
+  static void Send(std::string_view bytes);
 
  private:
-  void PutOne(std::uint8_t code, OutgoingBytes& out);
   StreamLineView View;
 };
 
@@ -206,12 +186,11 @@ class TeletypeOutput final : public StreamOutput {
   void EchoLineDone(std::string_view text);
 
  protected:
-  void PutCode(std::uint8_t code, OutgoingBytes& out) override;
+  void PutCodes(std::string_view codes) override;
   void LineEnded() override;
 
  private:
-  void Echo(std::string_view bytes);
-  void PutGlyph(std::uint8_t code, OutgoingBytes& out);
+  void PutGlyph(std::uint8_t code);
   void NoteRowCode(std::uint8_t code);
 
   TeletypeLineView View;

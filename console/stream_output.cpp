@@ -12,42 +12,44 @@
 
 namespace {
 
-constexpr std::uint8_t CarriageReturn = 13;
-constexpr std::uint8_t LineFeed = 10;
+constexpr std::string_view CrLf = "\r\n";
+
+// The position of the first carriage return or line feed, or the length.
+std::size_t LineEndIn(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] != '\r' && text[i] != '\n') ++i;
+  return i;
+}
 
 ByteOutput& Stream() { return *Run().Machine.StandardOutput; }
 
 }  // namespace
 
-void OutgoingBytes::Send() {
-  if (Count != 0) Stream().WriteBytes(Bytes, Count);
-  Count = 0;
+void StreamOutput::Send(std::string_view bytes) {
+  if (!bytes.empty()) Stream().WriteBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
-void StreamOutput::PutOne(std::uint8_t code, OutgoingBytes& out) {
-  if (code != CarriageReturn && code != LineFeed) {
-    PutCode(code, out);
-    return;
-  }
-  out.Add(CarriageReturn);
-  out.Add(LineFeed);
-  Run().State.StreamColumn = 1;
-  LineEnded();
-}
-
-void StreamOutput::PutCode(std::uint8_t code, OutgoingBytes& out) {
-  out.Add(code);
-  ++Run().State.StreamColumn;
+void StreamOutput::PutCodes(std::string_view codes) {
+  Send(codes);
+  Run().State.StreamColumn += static_cast<int>(codes.size());
 }
 
 void StreamOutput::Put(std::uint8_t code) {
-  OutgoingBytes out;
-  PutOne(code, out);
+  const char text[] = {static_cast<char>(code)};
+  Put(std::string_view(text, 1));
 }
 
+// The text between line ends as it is, each line end as 13 10.
 void StreamOutput::Put(std::string_view text) {
-  OutgoingBytes out;
-  for (char c : text) PutOne(static_cast<std::uint8_t>(c), out);
+  for (;;) {
+    const std::size_t lineEnd = LineEndIn(text);
+    PutCodes(text.substr(0, lineEnd));
+    if (lineEnd == text.size()) return;
+    Send(CrLf);
+    Run().State.StreamColumn = 1;
+    LineEnded();
+    text.remove_prefix(lineEnd + 1);
+  }
 }
 
 int StreamOutput::Column() const { return Run().State.StreamColumn; }

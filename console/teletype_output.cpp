@@ -20,19 +20,22 @@ ConsoleState& State() { return Run().State; }
 
 }  // namespace
 
-void TeletypeOutput::PutCode(std::uint8_t code, OutgoingBytes& out) {
-  if (code == Bel) {
-    out.Add(code);
-  } else if (code == Tab) {
-    do PutGlyph(' ', out);
-    while ((State().StreamColumn - 1) % TabWidth != 0);
-  } else {
-    PutGlyph(code, out);
+void TeletypeOutput::PutCodes(std::string_view codes) {
+  for (char c : codes) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (code == Bel) {
+      Send("\a");
+    } else if (code == Tab) {
+      do PutGlyph(' ');
+      while ((State().StreamColumn - 1) % TabWidth != 0);
+    } else {
+      PutGlyph(code);
+    }
   }
 }
 
-void TeletypeOutput::PutGlyph(std::uint8_t code, OutgoingBytes& out) {
-  out.Add(GlyphUtf8(code));
+void TeletypeOutput::PutGlyph(std::uint8_t code) {
+  Send(GlyphUtf8(code));
   ++State().StreamColumn;
   NoteRowCode(code);
 }
@@ -50,37 +53,32 @@ void TeletypeOutput::LineEnded() {
   FreshRow = false;
 }
 
-void TeletypeOutput::Bell() { Echo("\a"); }
-
 // The line editor's bytes go into the stream like the rest, and out with the
 // next update.
-void TeletypeOutput::Echo(std::string_view bytes) {
-  OutgoingBytes out;
-  out.Add(bytes);
-}
+void TeletypeOutput::Bell() { Send("\a"); }
 
-void TeletypeOutput::EchoGlyph(std::uint8_t code) { Echo(GlyphUtf8(code)); }
+void TeletypeOutput::EchoGlyph(std::uint8_t code) { Send(GlyphUtf8(code)); }
 
-void TeletypeOutput::EchoBackspace() { Echo("\b"); }
+void TeletypeOutput::EchoBackspace() { Send("\b"); }
 
 // The terminal wraps the stream line at W, so its current row holds what
 // came after the last full row.
 void TeletypeOutput::EchoRowStart() {
   if (FreshRow) {
-    Echo("\r");
+    Send("\r");
     return;
   }
   const int column = (State().StreamColumn - 1) % State().Width;
   if (!RowKnown || column > RowLength) {
-    Echo("\r\n");
+    Send("\r\n");
     return;
   }
-  Echo("\r");
+  Send("\r");
   for (int i = RowLength - column; i < RowLength; ++i) EchoGlyph(RowCodes[i]);
 }
 
 void TeletypeOutput::EchoNewRow() {
-  Echo("\r\n");
+  Send("\r\n");
   FreshRow = true;
 }
 

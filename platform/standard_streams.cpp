@@ -1,12 +1,44 @@
 #include "platform/standard_streams.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/terminal_signals.h"
+
+namespace {
+
+// What standard output holds: the bytes from HeldStart to HeldEnd.  Only the
+// program changes them; a handler reads them, so each count is stored after
+// the bytes it covers are in place, and a piece being written is announced
+// in InWrite first.
+constexpr std::size_t HeldCapacity = 16 * 1024;
+char Held[HeldCapacity];
+std::atomic<std::size_t> HeldStart{0};
+std::atomic<std::size_t> HeldEnd{0};
+std::atomic<std::size_t> InWrite{0};
+bool OutputMayBlock = true;  // standard output is no regular file
+
+constexpr std::size_t PieceOf(std::size_t count, bool mayBlock) { return mayBlock ? std::min<std::size_t>(count, PIPE_BUF) : count; }
+
+// Waits until the descriptor takes bytes; false when it never will.
+bool WaitUntilWritable() {
+  for (;;) {
+    pollfd ready = {STDOUT_FILENO, POLLOUT, 0};
+    const int got = poll(&ready, 1, -1);
+    if (got < 0 && errno == EINTR) continue;
+    return got > 0 && (ready.revents & POLLOUT) != 0;
+  }
+}
+
+}  // namespace
 
 void OpenClosedStandardDescriptors() {
   for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
@@ -65,6 +97,49 @@ bool StandardInputStream::Refill() {
   }
 }
 
+StandardOutputStream::StandardOutputStream() {
+  struct stat status {};
+  OutputMayBlock = fstat(STDOUT_FILENO, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
+}
+
 void StandardOutputStream::WriteBytes(const std::uint8_t* bytes, std::size_t count) {
-  WriteAll(STDOUT_FILENO, reinterpret_cast<const char*>(bytes), count);
+  while (count > 0) {
+    if (HeldEnd.load() == HeldCapacity) Flush();
+    const std::size_t end = HeldEnd.load();
+    const std::size_t piece = std::min(count, HeldCapacity - end);
+    std::memcpy(Held + end, bytes, piece);
+    HeldEnd.store(end + piece);
+    bytes += piece;
+    count -= piece;
+  }
+}
+
+// A write that fails for good (a full disk, a closed pipe) loses what is
+// held, as the stream reports no failure.
+void StandardOutputStream::Flush() {
+  for (std::size_t start = HeldStart.load(); start < HeldEnd.load(); start = HeldStart.load()) {
+    if (OutputMayBlock && !WaitUntilWritable()) break;
+    const std::size_t piece = PieceOf(HeldEnd.load() - start, OutputMayBlock);
+    InWrite.store(piece);
+    const ssize_t written = write(STDOUT_FILENO, Held + start, piece);
+    InWrite.store(0);
+    if (written > 0) {
+      HeldStart.store(start + static_cast<std::size_t>(written));
+    } else if (written == 0 || (errno != EINTR && errno != EAGAIN)) {
+      break;
+    }
+  }
+  // Emptied end first: a handler between the two stores finds nothing to send.
+  HeldEnd.store(0);
+  HeldStart.store(0);
+}
+
+void SendHeldOutput(long long deadline) {
+  std::size_t start = HeldStart.load() + InWrite.load();
+  const std::size_t end = HeldEnd.load();
+  while (start < end && Milliseconds() < deadline) {
+    const std::size_t piece = PieceOf(end - start, OutputMayBlock);
+    WriteBounded(STDOUT_FILENO, OutputMayBlock, Held + start, piece, deadline);
+    start += piece;
+  }
 }

@@ -33,8 +33,18 @@ class StandardInputStream final : public ByteInput {
   std::size_t Next = 0, Count = 0;
 };
 
+// Standard output, held in a buffer of the program's until Flush or until
+// the buffer is full.  A descriptor that may block (a pipe, a terminal, a
+// socket) is written in pieces of at most PIPE_BUF bytes, each once poll says
+// it takes them, so that no write stops half way; a file in one write.
 class StandardOutputStream final : public ByteOutput {
  public:
+  StandardOutputStream();
   void WriteBytes(const std::uint8_t* bytes, std::size_t count) override;
-  void Flush() override {}
+  void Flush() override;
 };
+
+// An ending signal or a fault: what standard output still holds is written
+// by `deadline` at the latest, the piece a write was busy with counted as
+// written.  Async-signal-safe; set up with SetEmergencySend.
+void SendHeldOutput(long long deadline);

@@ -238,7 +238,10 @@ class Session final : public KeyboardEvents {
     if (!Keys.Answers().DeviceAttributes) Keys.AwaitAnswers(AnswerWaitMilliseconds);
   }
 
+  // Every way out through the program: what standard output holds, the
+  // screen's last frame, then the terminal as it was found.
   [[noreturn]] void End(int status) {
+    StandardOutput.Flush();
     if (Screen) Screen->Flush();
     Restore();
     std::exit(status);
@@ -283,7 +286,9 @@ void TerminalProcess::End(int status) { Owner.End(status); }
 Session* TheSession = nullptr;
 
 void RestoreAtExit() {
-  if (TheSession) TheSession->Restore();
+  if (TheSession == nullptr) return;
+  TheSession->Output()->Flush();
+  TheSession->Restore();
 }
 
 // Whether two descriptors lead to the same terminal device: only then do the
@@ -359,6 +364,7 @@ Platform OpenTerminalPlatform() {
     const bool outputIsDumbTerminal = outputIsTerminal && !canPlaceCursor;
     TheSession = new Session(keyDescriptor, displayDescriptor, outputIsDumbTerminal ? STDOUT_FILENO : -1, description,
                              settingsSaved);
+    SetEmergencySend(SendHeldOutput);
     InstallSignalHandlers();
     TheSession->EnterRawMode();
     std::atexit(RestoreAtExit);

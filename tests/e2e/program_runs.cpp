@@ -297,8 +297,12 @@ TerminalSession::TerminalSession(const Options& options) : Rows(options.Rows), C
       setpgid(0, 0);
       signal(SIGTTOU, SIG_IGN);  // a background job may not otherwise take the terminal
       tcsetpgrp(Slave, getpid());
-      dup2(options.InputFromNull ? open("/dev/null", O_RDONLY) : Slave, 0);
-      dup2(Slave, 1);
+      int input = Slave, output = Slave;
+      if (options.InputFromNull) input = open("/dev/null", O_RDONLY);
+      if (!options.InputFile.empty()) input = open(options.InputFile.c_str(), O_RDONLY);
+      if (!options.OutputFile.empty()) output = open(options.OutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(input, 0);
+      dup2(output, 1);
       dup2(Slave, 2);
       ExecProgram(options.Environment, false, options.CommandLine);
     }

@@ -73,6 +73,10 @@ class TerminalSession {
     int Columns = 80;
     EnvironmentEntries Environment;
     bool InputFromNull = false;  // standard input redirected from /dev/null
+    // Standard input from this file, standard output into it (emptied
+    // first); empty: the terminal.
+    std::string InputFile;
+    std::string OutputFile;
     // The terminal's cursor style before the program starts (a DECSCUSR
     // value, which the emulator reports when asked); -1: its default.
     int CursorStyle = -1;

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <regex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "tests/e2e/program_runs.h"
@@ -149,67 +152,128 @@ TEST(FaultLocationOfAReport, LeadsToTheScreenThatFaulted) {
 }
 
 
-// Reads what `from` has until it ends or `timeoutMilliseconds` pass.
-std::string ReadUntilEnd(int from, int timeoutMilliseconds) {
-  std::string text;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd ready = {from, POLLIN, 0};
-    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) return text;
-    char bytes[4096];
-    const ssize_t got = read(from, bytes, sizeof bytes);
-    if (got <= 0) return text;
-    text.append(bytes, static_cast<std::size_t>(got));
+// The program in a session of its own (no controlling terminal) with its
+// standard input and output on pipes that stay open, as another program
+// drives it.
+class PipedProgram {
+ public:
+  PipedProgram() {
+    int input[2], output[2];
+    if (pipe(input) != 0 || pipe(output) != 0) throw std::runtime_error("pipe");
+    Program = fork();
+    if (Program < 0) throw std::runtime_error("fork");
+    if (Program == 0) {
+      setsid();
+      dup2(input[0], STDIN_FILENO);
+      dup2(output[1], STDOUT_FILENO);
+      for (int descriptor : {input[0], input[1], output[0], output[1]}) close(descriptor);
+      execl(QUORB_PROGRAM, QUORB_PROGRAM, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
+    ToProgram = input[1];
+    FromProgram = output[0];
   }
+  ~PipedProgram() {
+    if (!Ended) {
+      kill(Program, SIGKILL);
+      waitpid(Program, nullptr, 0);
+    }
+    close(ToProgram);
+    close(FromProgram);
+  }
+  PipedProgram(const PipedProgram&) = delete;
+  PipedProgram& operator=(const PipedProgram&) = delete;
+
+  void Send(std::string_view bytes) {
+    if (write(ToProgram, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      throw std::runtime_error("write");
+  }
+  void Signal(int signal) { kill(Program, signal); }
+
+  // Reads until what the program has written ends with `text`; false when
+  // the output ends or the deadline passes first.
+  bool WaitForOutputEnding(std::string_view text, int timeoutMilliseconds = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    while (!Shown.ends_with(text)) {
+      if (!ReadSome(deadline)) return false;
+    }
+    return true;
+  }
+
+  // Reads the output to its end and waits for the program; the status, or
+  // -1 when it did not end within the timeout.
+  int WaitForEnd(int timeoutMilliseconds = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    while (ReadSome(deadline)) {
+    }
+    int status = 0;
+    while (waitpid(Program, &status, WNOHANG) != Program) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Ended = true;
+    return status;
+  }
+
+  std::string Shown;  // all the program has written so far
+
+ private:
+  bool ReadSome(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready = {FromProgram, POLLIN, 0};
+    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
+    char bytes[4096];
+    const ssize_t got = read(FromProgram, bytes, sizeof bytes);
+    if (got <= 0) return false;
+    Shown.append(bytes, static_cast<std::size_t>(got));
+    return true;
+  }
+
+  pid_t Program = -1;
+  int ToProgram = -1, FromProgram = -1;
+  bool Ended = false;
+};
+
+// A program that drives this one through pipes has every prompt before it
+// must answer it: what is held on the way to a pipe goes out before the
+// program waits for input that has not come.
+TEST(PipeDialog, EveryPromptArrivesBeforeItsAnswer) {
+  PipedProgram program;
+  const struct {
+    std::string_view Prompt, Answer;
+  } steps[] = {
+      {"<0> Quit\r\n? ", "1\n"},
+      {"What will the Fahrenheit temperature be? ", "212\n"},
+      {"Do another calculation? (Y/N)? ", "n\n"},
+      {"<0> Quit\r\n? ", "0\n"},
+  };
+  for (const auto& step : steps) {
+    ASSERT_TRUE(program.WaitForOutputEnding(step.Prompt)) << testing::PrintToString(program.Shown);
+    program.Send(step.Answer);
+  }
+  const int status = program.WaitForEnd();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(program.Shown, Menu + "1\r\nWhat will the Fahrenheit temperature be? 212\r\n"
+                                  "The Celsius temperature would then be: 100 \r\nDo another calculation? (Y/N)? n\r\n" +
+                               Menu + "0\r\n" + Farewell);
 }
 
 // An interrupt signal stands for Ctrl-Break also when the line being read
 // comes from a pipe that never ends: the typed digits, "*Break*", status 0.
 TEST(InterruptSignal, BreaksALineReadFromAPipeThatStaysOpen) {
-  int input[2], output[2];
-  ASSERT_EQ(pipe(input), 0);
-  ASSERT_EQ(pipe(output), 0);
-  const pid_t program = fork();
-  ASSERT_GE(program, 0);
-  if (program == 0) {
-    setsid();  // no controlling terminal
-    dup2(input[0], STDIN_FILENO);
-    dup2(output[1], STDOUT_FILENO);
-    for (int descriptor : {input[0], input[1], output[0], output[1]}) close(descriptor);
-    execl(QUORB_PROGRAM, QUORB_PROGRAM, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(input[0]);
-  close(output[1]);
+  PipedProgram program;
   // The menu's prompt shows once the signal handlers are in place.
-  std::string shown;
-  const std::string menu = MenuOutput();
-  while (shown.size() < menu.size()) {
-    std::string more = ReadUntilEnd(output[0], 100);
-    if (more.empty()) break;
-    shown += more;
-  }
-  ASSERT_EQ(shown, menu);
-  ASSERT_EQ(write(input[1], "12", 2), 2);
+  ASSERT_TRUE(program.WaitForOutputEnding(Menu)) << testing::PrintToString(program.Shown);
+  ASSERT_EQ(program.Shown, Menu);
+  program.Send("12");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  kill(program, SIGINT);
-  shown += ReadUntilEnd(output[0], 3000);
-  int status = 0;
-  bool ended = false;
-  for (int tries = 0; !ended && tries < 200; ++tries) {
-    ended = waitpid(program, &status, WNOHANG) == program;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!ended) {
-    kill(program, SIGKILL);
-    waitpid(program, &status, 0);
-  }
-  close(input[1]);
-  close(output[0]);
-  ASSERT_TRUE(ended) << "still reading after the signal; output:\n" << testing::PrintToString(shown);
+  program.Signal(SIGINT);
+  const int status = program.WaitForEnd();
+  ASSERT_NE(status, -1) << "still reading after the signal; output:\n" << testing::PrintToString(program.Shown);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  EXPECT_EQ(shown, menu + "12*Break*");
+  EXPECT_EQ(program.Shown, Menu + "12*Break*");
 }
 
 }  // namespace

@@ -8,9 +8,14 @@
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "tests/e2e/program_runs.h"
@@ -143,6 +148,57 @@ TEST_P(StalledTerminal, AnEndingSignalEndsTheProgramAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Stalls, StalledTerminal,
                          testing::Values(Stall{"NeverReadsAgain", false}, Stall{"ReadsAgainAfterTheSignal", true}),
+                         [](const auto& p) { return std::string(p.param.Name); });
+
+struct HeldEnd {
+  const char* Name;
+  int Signal;
+};
+
+void PrintTo(const HeldEnd& end, std::ostream* out) { *out << end.Name; }
+
+class HeldOutputAtAnEnd : public testing::TestWithParam<HeldEnd> {};
+
+// An ending signal or a fault while redirected output is held: what the
+// program had written still reaches the file.  Standard input and output are
+// files; the terminal, which is still the display, stops reading while
+// Ctrl-T after Ctrl-T draws and blanks its key label line, so the program
+// waits in a write to it with the menu and its prompt held for the file.
+TEST_P(HeldOutputAtAnEnd, StillReachesTheFile) {
+  char folder[] = "/tmp/quorb-held-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  TerminalSession::Options options;
+  options.InputFile = std::string(folder) + "/input";
+  options.OutputFile = std::string(folder) + "/output";
+  {
+    std::ofstream input(options.InputFile, std::ios::binary);
+    input << std::string(200000, '\x14') << "0\r";
+  }
+  {
+    if (access("/proc/self/syscall", R_OK) != 0) GTEST_SKIP() << "system calls cannot be read from /proc";
+    TerminalSession session(options);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (session.SystemCall() != SYS_write) {  // -1 while it runs
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the program never waited in a write";
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    session.Signal(GetParam().Signal);
+    const ProcessEnd end = session.WaitForExitWithoutReading();
+    ASSERT_TRUE(end.Ended) << "still waiting for the terminal";
+    EXPECT_EQ(end.Signal, GetParam().Signal);
+  }
+  std::ifstream output(options.OutputFile, std::ios::binary);
+  std::stringstream written;
+  written << output.rdbuf();
+  EXPECT_EQ(written.str(), MenuOutput());
+  std::remove(options.InputFile.c_str());
+  std::remove(options.OutputFile.c_str());
+  rmdir(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, HeldOutputAtAnEnd,
+                         testing::Values(HeldEnd{"SIGTERM", SIGTERM}, HeldEnd{"SIGHUP", SIGHUP},
+                                         HeldEnd{"SIGQUIT", SIGQUIT}, HeldEnd{"AnAbort", SIGABRT}),
                          [](const auto& p) { return std::string(p.param.Name); });
 
 // Waits until the terminal settings are those found at start (the program

@@ -5,12 +5,14 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
 #include "console/program_end.h"
 #include "console/screen_output.h"
 #include "tests/support/memory_platform.h"
+#include "tests/unit/process_end.h"
 
 namespace {
 
@@ -366,6 +368,97 @@ TEST(RedirectedOutput, ClearingStillActsOnTheDisplay) {
   ClearScreen();
   EXPECT_EQ(screen.Text(3), "");
   EXPECT_TRUE(screen.Machine.Output.Bytes.empty());
+}
+
+// Redirected output is held until the program must wait for input that is
+// not there yet, or ends: a program driving it through pipes has every
+// prompt before it must answer, and a run from a file to a file writes in
+// few large pieces.
+
+// A pipe whose bytes come only once they are waited for; each read notes
+// whether all that was written had been released by then.
+class PipeInput final : public ByteInput {
+ public:
+  PipeInput(std::string bytes, const MemoryOutput& output) : Bytes(std::move(bytes)), Output(output) {}
+  bool ByteWaiting() override { return false; }
+  int ReadByte() override {
+    Released.push_back(Output.Flushed == Output.Bytes.size());
+    return Next < Bytes.size() ? static_cast<std::uint8_t>(Bytes[Next++]) : EndOfStream;
+  }
+  std::vector<bool> Released;
+
+ private:
+  std::string Bytes;
+  std::size_t Next = 0;
+  const MemoryOutput& Output;
+};
+
+// A keyboard on which no key waits; each wait notes the same.
+class ReleaseNotingKeyboard final : public Keyboard {
+ public:
+  ReleaseNotingKeyboard(std::string keys, const MemoryOutput& output) : Keys(std::move(keys)), Output(output) {}
+  bool KeyWaiting() override { return false; }
+  Key TakeKey() override {
+    Released.push_back(Output.Flushed == Output.Bytes.size());
+    return Next < Keys.size() ? Key::Character(static_cast<std::uint8_t>(Keys[Next++])) : Key::LostKey();
+  }
+  void DiscardKeys() override {}
+  std::vector<bool> Released;
+
+ private:
+  std::string Keys;
+  std::size_t Next = 0;
+  const MemoryOutput& Output;
+};
+
+// A line, a key wait and another line, then the end of the input.
+void DialogToTheEnd() {
+  Double first = 0, second = 0;
+  InputStatement("A", {first});
+  WaitForKey();
+  InputStatement("B", {second});
+  InputStatement("C", {second});
+}
+
+TEST(RedirectedOutput, IsReleasedBeforeEveryWaitForInput) {
+  MemoryPlatform machine;
+  machine.InputIsConsole = false;
+  machine.OutputIsConsole = false;
+  PipeInput pipe("5\rk7\r", machine.Output);
+  Platform platform = machine.Get();
+  platform.StandardInput = &pipe;
+  StartConsole(platform);
+  EXPECT_EQ(StatusOfEnd(DialogToTheEnd), 0);
+  EXPECT_EQ(pipe.Released, std::vector<bool>(6, true)) << "five bytes and the end, each read once all was out";
+  EXPECT_EQ(machine.Output.Flushed, machine.Output.Bytes.size()) << "the report too";
+
+  MemoryPlatform keyboard;
+  keyboard.OutputIsConsole = false;
+  ReleaseNotingKeyboard keys("5\rk7\r", keyboard.Output);
+  platform = keyboard.Get();
+  platform.Keys = &keys;
+  StartConsole(platform);
+  PrintString("Press a key", LineEnd);
+  EXPECT_EQ(PollKey().Length(), 0);
+  EXPECT_EQ(keyboard.Output.Flushed, keyboard.Output.Bytes.size()) << "a poll that finds no key";
+  EXPECT_EQ(StatusOfEnd(DialogToTheEnd), 0);
+  EXPECT_EQ(keys.Released, std::vector<bool>(6, true));
+}
+
+TEST(RedirectedOutput, IsHeldWhileTheInputIsThere) {
+  MemoryPlatform machine;
+  machine.InputIsConsole = false;
+  machine.OutputIsConsole = false;
+  machine.Input.Bytes = "5\rk7\r";
+  StartConsole(machine.Get());
+  Double first = 0, second = 0;
+  InputStatement("A", {first});
+  WaitForKey();
+  InputStatement("B", {second});
+  EXPECT_EQ(machine.Output.Bytes, "A? 5\r\nB? 7\r\n");
+  EXPECT_EQ(machine.Output.Flushed, 0u);
+  EXPECT_EQ(StatusOfEnd(EndProgram), 0);
+  EXPECT_EQ(machine.Output.Flushed, machine.Output.Bytes.size());
 }
 
 }  // namespace

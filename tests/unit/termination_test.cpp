@@ -202,6 +202,21 @@ TEST(NormalEnd, PrintsNothingAndDoesNotPause) {
   EXPECT_EQ(machine.Keys.Queue.size(), 1u);
 }
 
+// Whatever redirected output still holds goes out on every way out.
+TEST(Ends, ReleaseTheHeldOutput) {
+  const std::function<void()> ends[] = {[] { EndProgram(); }, [] { BreakProgram(); },
+                                        [] { RaiseRunTimeError(OverflowError, AtOffset(0x10)); }};
+  for (const auto& end : ends) {
+    MemoryPlatform machine;
+    machine.InputIsConsole = false;
+    machine.OutputIsConsole = false;
+    StartConsole(machine.Get());
+    WriteText("? 12");
+    EXPECT_EQ(StatusOfEnd(end), 0);
+    EXPECT_EQ(machine.Output.Flushed, machine.Output.Bytes.size()) << machine.Output.Bytes;
+  }
+}
+
 // Two runs in one process, each over a fresh machine, behave like two
 // processes: nothing of the first run's console reaches the second, here the
 // carriage return that ended the first run's last line, which would make the
