@@ -25,7 +25,9 @@ ConsoleRun::ConsoleRun(const Platform& platform) : Machine(platform) {
            : State.DumbTerminal ? static_cast<ConsoleOutput*>(&Teletype)
                                 : static_cast<ConsoleOutput*>(&Stream);
   Input = platform.InputIsConsole ? static_cast<ConsoleInput*>(&Keyboard) : static_cast<ConsoleInput*>(&Bytes);
-  Interactive = platform.InputIsConsole && platform.OutputIsConsole;
+  // A dumb terminal is the console too, with no screen of cells: someone at
+  // the terminal reads what it shows.
+  Interactive = platform.InputIsConsole && (platform.OutputIsConsole || State.DumbTerminal);
 }
 
 ConsoleRun& Run() { return *TheRun; }

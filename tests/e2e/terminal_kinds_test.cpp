@@ -187,6 +187,22 @@ TEST(DumbTerminal, EchoesGlyphsAsTypedAndSendsNoControlBytes) {
   EXPECT_NE(raw.find('\a'), std::string::npos) << "the bell";
 }
 
+// A dumb terminal is where someone sits too: after a break the exit pause
+// shows on its rows and waits for one key, as on a terminal with a screen.
+TEST(DumbTerminal, ShowsTheExitPauseAfterABreak) {
+  TerminalSession::Options options;
+  options.Environment = {"TERM=dumb"};
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForCursor({PromptRow, 3})) << session.Screen();
+  session.Send("12\x03");
+  ASSERT_TRUE(session.WaitForRow(PromptRow, "? 12*Break*")) << session.Screen();
+  const ProcessEnd end = session.AnswerExitPause();
+  ASSERT_TRUE(end.Ended) << session.Screen();
+  EXPECT_TRUE(end.Exited && end.ExitStatus == 0);
+  EXPECT_EQ(session.Row(PromptRow + 1), HitAnyKeyRow) << session.Screen();
+  EXPECT_EQ(session.RawOutput().find('\x1b'), std::string::npos);
+}
+
 // A terminal whose description has no scroll region (ANSI.SYS's): scrolling
 // is drawn without one, and the screen still shows what it should.
 TEST(AnsiTerminal, ScrollsWithoutAScrollRegion) {

@@ -145,6 +145,23 @@ TEST(ExitPause, OnlyWhenBothStreamsAreTheConsole) {
   }
 }
 
+// On a dumb terminal the streams are the console as well: the report, then
+// the pause on the terminal's own rows, ended by one fresh key.
+TEST(ExitPause, AlsoOnADumbTerminal) {
+  ConsoleMachine machine;
+  machine.Memory.OutputIsConsole = false;
+  machine.Memory.OutputIsDumbTerminal = true;
+  machine.Keys.Ahead = {Key::Character('x')};
+  machine.Keys.Later = {Key::Character('k'), Key::Character('j')};
+  StartConsole(machine.Get());
+  EXPECT_EQ(StatusOfEnd([] { RaiseRunTimeError(OverflowError, AtOffset(0x10)); }), 0);
+  EXPECT_EQ(machine.Memory.Output.Bytes,
+            "\r\nOverflow in module QUORB    at address 0000:0010\r\n\r\nHit any key to return to system\r\n");
+  EXPECT_GT(machine.Memory.ThisProcess.PausedMilliseconds, 0);
+  EXPECT_TRUE(machine.Keys.Ahead.empty());
+  EXPECT_EQ(machine.Keys.Later.size(), 1u);
+}
+
 TEST(Break, WritesAtTheCursorThenPauses) {
   ConsoleMachine machine;
   machine.Keys.Ahead = {Key::Character('7'), Key::Character(13)};
