@@ -87,12 +87,7 @@ class HeldInputClaim {
 // a key poll.  Prints nothing.
 [[noreturn]] void EndProgram();
 
-// Start-up: the numeric settings, the NO87 echo, the console over the
-// platform, then the menu shell that the entry point hands over (it creates
-// the program's variables and runs the menu).  Does not return.
-struct Platform;
-using MenuShell = void (*)();
-[[noreturn]] void StartProgram(const Platform& platform, MenuShell runMenu);
+// StartProgram, the start-up, is the entry point's: numeric/start_program.h.
 
 // ---------------------------------------------------------------------------
 // Extended: the one type of all arithmetic.

@@ -14,6 +14,7 @@
 
 #include "console/program_end.h"
 #include "numeric/numeric.h"
+#include "numeric/start_program.h"
 
 // The first byte of the program's image; fault locations are offsets from it.
 extern "C" const char __executable_start;  // NOLINT(bugprone-reserved-identifier): the linker defines it

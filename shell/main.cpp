@@ -1,7 +1,7 @@
 // The program's entry point: arguments are answered without touching the
 // terminal; with none, the real machine and the start-up sequence, which
 // runs the menu shell.
-#include "numeric/numeric.h"
+#include "numeric/start_program.h"
 #include "platform/terminal_platform.h"
 #include "shell/shell.h"
 

@@ -12,6 +12,7 @@
 #include "console/program_end.h"
 #include "console/screen_output.h"
 #include "numeric/numeric.h"
+#include "numeric/start_program.h"
 #include "shell/shell.h"
 #include "tests/support/memory_platform.h"
 #include "tests/unit/process_end.h"
