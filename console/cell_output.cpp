@@ -2,13 +2,12 @@
 // text area, wrapping at the right edge, scrolling at the bottom, the
 // control codes, the teletype path of the fatal report, and the line being
 // edited drawn in place.
+#include "console/cell_output.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 
-#include "console/console_output.h"
-#include "console/console_run.h"
-#include "console/screen_output.h"
 
 namespace {
 
@@ -18,40 +17,92 @@ constexpr std::uint8_t LineFeed = 10;
 constexpr int TabWidth = 8;
 constexpr int KeyLabelWidth = 8;
 
-ConsoleState& State() { return Run().State; }
-int LastTextRow() { return State().Height - 1; }
+}  // namespace
 
-// Rule 2: column 1 of the next row; on `lastRow` the rows 1..lastRow scroll
-// up instead.  A pending wrap is consumed here, so it never gives a second
-// break.  Returns how many rows scrolled.
-int LineEndWithin(int lastRow) {
-  ConsoleState& state = State();
-  state.CursorColumn = 1;
-  if (state.CursorRow < lastRow) {
-    ++state.CursorRow;
+// ---------------------------------------------------------------------------
+// The cells.
+
+// Rule 2 of the screen: a pending wrap is consumed here, so it never gives a
+// second break.
+int DisplayCells::LineEndWithin(int lastRow) {
+  State.CursorColumn = 1;
+  if (State.CursorRow < lastRow) {
+    ++State.CursorRow;
     return 0;
   }
-  Display().ScrollUp(1, lastRow);
+  Display.ScrollUp(1, lastRow);
   return 1;
 }
 
-// Rule 1: any code shown as its glyph, after the pending wrap if there is
-// one.  Returns how many rows scrolled for it.
-int GlyphWithin(std::uint8_t code, int lastRow) {
-  ConsoleState& state = State();
-  const int scrolled = state.CursorColumn > state.Width ? LineEndWithin(lastRow) : 0;
-  Display().PutCells(state.CursorRow, state.CursorColumn, &code, 1);
-  ++state.CursorColumn;
+// Rule 1: any code shown as its glyph.
+int DisplayCells::GlyphWithin(std::uint8_t code, int lastRow) {
+  const int scrolled = State.CursorColumn > State.Width ? LineEndWithin(lastRow) : 0;
+  Display.PutCells(State.CursorRow, State.CursorColumn, &code, 1);
+  ++State.CursorColumn;
   return scrolled;
 }
 
+void DisplayCells::Clear() {
+  Display.ClearRows(1, State.Height);
+  if (State.KeyLabelLineShown) DrawKeyLabelLine();
+  State.CursorRow = 1;
+  State.CursorColumn = 1;
+}
+
+void DisplayCells::DrawKeyLabelLine() {
+  // Each key: its number, a label (none in this program) padded with blanks
+  // to fill 7 columns with the number, and one blank: 8 columns per key.
+  std::uint8_t row[256];
+  const int width = std::min(State.Width, static_cast<int>(sizeof row));
+  std::fill(row, row + width, Blank);
+  const int keys = width / KeyLabelWidth;
+  for (int key = 1; key <= keys; ++key) {
+    int column = (key - 1) * KeyLabelWidth;
+    if (key >= 10) row[column++] = static_cast<std::uint8_t>('0' + key / 10);
+    row[column] = static_cast<std::uint8_t>('0' + key % 10);
+  }
+  Display.PutCells(State.Height, 1, row, width);
+}
+
+void DisplayCells::MoveCursor(int row, int column) {
+  State.CursorRow = std::clamp(row, 1, State.Height - 1);
+  State.CursorColumn = std::clamp(column, 1, State.Width + 1);
+  if (InputCursorShown) PlaceDisplayCursor();
+}
+
+void DisplayCells::PlaceDisplayCursor() {
+  Display.PlaceCursor(State.CursorRow, std::min(State.CursorColumn, State.Width));
+}
+
+void DisplayCells::ShowInputCursor(bool insertMode) {
+  PlaceDisplayCursor();
+  Display.ShowCursor(insertMode ? CursorShape::HalfBlock : CursorShape::Underline);
+  InputCursorShown = true;
+  Display.Flush();
+}
+
+void DisplayCells::HideInputCursor() {
+  Display.HideCursor();
+  InputCursorShown = false;
+  Display.Flush();
+}
+
+void DisplayCells::HideInputCursorIfShown() {
+  if (!InputCursorShown) return;
+  Display.HideCursor();
+  InputCursorShown = false;
+}
+
+// ---------------------------------------------------------------------------
+// The output.
+
 // Codes 28..31 move the cursor without writing; a pending wrap counts as
 // standing in column W.
-void CursorRight() {
-  ConsoleState& state = State();
+void CellOutput::CursorRight() {
+  ConsoleState& state = Cells.State;
   if (state.CursorColumn < state.Width) {
     ++state.CursorColumn;
-  } else if (state.CursorRow < LastTextRow()) {
+  } else if (state.CursorRow < Cells.LastTextRow()) {
     ++state.CursorRow;
     state.CursorColumn = 1;
   } else {
@@ -59,8 +110,8 @@ void CursorRight() {
   }
 }
 
-void CursorLeft() {
-  ConsoleState& state = State();
+void CellOutput::CursorLeft() {
+  ConsoleState& state = Cells.State;
   if (state.CursorColumn > state.Width) {
     state.CursorColumn = state.Width;
   } else if (state.CursorColumn > 1) {
@@ -71,156 +122,99 @@ void CursorLeft() {
   }
 }
 
-void Tab() {
-  do GlyphWithin(Blank, LastTextRow());
-  while ((State().CursorColumn - 1) % TabWidth != 0);
+void CellOutput::Tab() {
+  do Cells.GlyphWithin(Blank, Cells.LastTextRow());
+  while ((Cells.State.CursorColumn - 1) % TabWidth != 0);
 }
-
-// The fast path: no control code and room for all of it on the cursor's row.
-bool FitsOnRow(std::string_view text) {
-  if (static_cast<int>(text.size()) > State().Width - State().CursorColumn + 1) return false;
-  return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<std::uint8_t>(c) < 32; });
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------
-// The cells, whatever the output.
-
-void ClearCells() {
-  ConsoleState& state = State();
-  Display().ClearRows(1, state.Height);
-  if (state.KeyLabelLineShown) DrawKeyLabelLine();
-  state.CursorRow = 1;
-  state.CursorColumn = 1;
-}
-
-void DrawKeyLabelLine() {
-  // Each key: its number, a label (none in this program) padded with blanks
-  // to fill 7 columns with the number, and one blank: 8 columns per key.
-  std::uint8_t row[256];
-  const int width = std::min(State().Width, static_cast<int>(sizeof row));
-  std::fill(row, row + width, Blank);
-  const int keys = width / KeyLabelWidth;
-  for (int key = 1; key <= keys; ++key) {
-    int column = (key - 1) * KeyLabelWidth;
-    if (key >= 10) row[column++] = static_cast<std::uint8_t>('0' + key / 10);
-    row[column] = static_cast<std::uint8_t>('0' + key % 10);
-  }
-  Display().PutCells(State().Height, 1, row, width);
-}
-
-void PlaceDisplayCursor() {
-  Display().PlaceCursor(State().CursorRow, std::min(State().CursorColumn, State().Width));
-}
-
-// The line editor draws on the display itself, whatever standard output is.
-// It moves and writes cell by cell and ends each change with one
-// UpdateDisplay, so these two leave the update to it: a redrawn line is then
-// one write, not one per character.
-
-void MoveCursor(int row, int column) {
-  ConsoleState& state = State();
-  state.CursorRow = std::clamp(row, 1, state.Height - 1);
-  state.CursorColumn = std::clamp(column, 1, state.Width + 1);
-  if (Run().InputCursorShown) PlaceDisplayCursor();
-}
-
-int PutGlyph(std::uint8_t code) { return GlyphWithin(code, LastTextRow()); }
-
-void ShowInputCursor(bool insertMode) {
-  PlaceDisplayCursor();
-  Display().ShowCursor(insertMode ? CursorShape::HalfBlock : CursorShape::Underline);
-  Run().InputCursorShown = true;
-  UpdateDisplay();
-}
-
-void HideInputCursor() {
-  Display().HideCursor();
-  Run().InputCursorShown = false;
-  UpdateDisplay();
-}
-
-// ---------------------------------------------------------------------------
-// The output.
 
 void CellOutput::Put(std::uint8_t code) {
-  ConsoleState& state = State();
+  ConsoleState& state = Cells.State;
   switch (code) {
     case CarriageReturn:
-    case LineFeed: LineEndWithin(LastTextRow()); break;
-    case 7: Display().Bell(); break;
+    case LineFeed: Cells.LineEndWithin(Cells.LastTextRow()); break;
+    case 7: Screen.Bell(); break;
     case 9: Tab(); break;
     case 11:
       state.CursorRow = 1;
       state.CursorColumn = 1;
       break;
-    case 12: ClearCells(); break;
+    case 12: Cells.Clear(); break;
     case 28: CursorRight(); break;
     case 29: CursorLeft(); break;
     case 30: state.CursorRow = std::max(1, state.CursorRow - 1); break;
-    case 31: state.CursorRow = std::min(LastTextRow(), state.CursorRow + 1); break;
-    default: GlyphWithin(code, LastTextRow()); break;
+    case 31: state.CursorRow = std::min(Cells.LastTextRow(), state.CursorRow + 1); break;
+    default: Cells.GlyphWithin(code, Cells.LastTextRow()); break;
   }
+}
+
+// The fast path: no control code and room for all of it on the cursor's row.
+bool CellOutput::FitsOnRow(std::string_view text) const {
+  if (static_cast<int>(text.size()) > Cells.State.Width - Cells.State.CursorColumn + 1) return false;
+  return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<std::uint8_t>(c) < 32; });
 }
 
 void CellOutput::Put(std::string_view text) {
   if (text.empty()) return;
   if (FitsOnRow(text)) {
-    ConsoleState& state = State();
-    Display().PutCells(state.CursorRow, state.CursorColumn, reinterpret_cast<const std::uint8_t*>(text.data()),
-                       static_cast<int>(text.size()));
+    ConsoleState& state = Cells.State;
+    Screen.PutCells(state.CursorRow, state.CursorColumn, reinterpret_cast<const std::uint8_t*>(text.data()),
+                    static_cast<int>(text.size()));
     state.CursorColumn += static_cast<int>(text.size());
     return;
   }
   for (char c : text) Put(static_cast<std::uint8_t>(c));
 }
 
-int CellOutput::Column() const { return State().CursorColumn; }
+int CellOutput::Column() const { return Cells.State.CursorColumn; }
 
 // Teletype output: rows 1..H, the whole screen scrolling at the bottom.
 void CellOutput::TeletypeText(std::string_view text) {
-  for (char c : text) GlyphWithin(static_cast<std::uint8_t>(c), State().Height);
+  for (char c : text) Cells.GlyphWithin(static_cast<std::uint8_t>(c), Cells.State.Height);
 }
 
-void CellOutput::TeletypeLineEnd() { LineEndWithin(State().Height); }
+void CellOutput::TeletypeLineEnd() { Cells.LineEndWithin(Cells.State.Height); }
 
 // ---------------------------------------------------------------------------
 // The line being edited, in place on the screen where the cursor stood when
 // it began.  Character i of the line sits i cells after the line's start,
 // counting across rows, so the start row is all it takes to find any
 // character; when the text area scrolls under the line, the start row moves
-// up with it.
+// up with it.  The view moves and writes cell by cell and ends each change
+// with one update of the display, so a redrawn line is one write.
 
 void CellLineView::Begin() {
-  if (Console().CursorColumn > Console().Width) NewLine();  // no typing past the right edge
-  StartRow = Console().CursorRow;
-  StartColumn = Console().CursorColumn;
+  ConsoleState& state = Cells.State;
+  if (state.CursorColumn > state.Width) {  // no typing past the right edge
+    Cells.LineEndWithin(Cells.LastTextRow());
+    Cells.Display.Flush();
+  }
+  StartRow = state.CursorRow;
+  StartColumn = state.CursorColumn;
   ShownLength = 0;
 }
 
-int CellLineView::RowOf(int index) const { return StartRow + (StartColumn - 1 + index) / Console().Width; }
-int CellLineView::ColumnOf(int index) const { return 1 + (StartColumn - 1 + index) % Console().Width; }
+int CellLineView::RowOf(int index) const { return StartRow + (StartColumn - 1 + index) / Cells.State.Width; }
+int CellLineView::ColumnOf(int index) const { return 1 + (StartColumn - 1 + index) % Cells.State.Width; }
 
 // The first character whose row is still on the screen.
 int CellLineView::FirstShownIndex() const {
-  return std::max(0, (1 - StartRow) * Console().Width - (StartColumn - 1));
+  return std::max(0, (1 - StartRow) * Cells.State.Width - (StartColumn - 1));
 }
 
 // Puts the console's cursor on the cell of character `index`.  The cell after
 // a text that fills the bottom row lies below the text area: the area
 // scrolls first, so the cursor never rests past the last column.
 void CellLineView::PlaceCursorAt(int index) {
-  const int bottom = LastTextRow();
+  const int bottom = Cells.LastTextRow();
   while (RowOf(index) > bottom) {
-    MoveCursor(bottom, 1);
-    StartRow -= LineEndWithin(bottom);
+    Cells.MoveCursor(bottom, 1);
+    StartRow -= Cells.LineEndWithin(bottom);
   }
   if (RowOf(index) < 1) {  // the line's start has scrolled off the top
-    MoveCursor(1, 1);
+    Cells.MoveCursor(1, 1);
     return;
   }
-  MoveCursor(RowOf(index), ColumnOf(index));
+  Cells.MoveCursor(RowOf(index), ColumnOf(index));
 }
 
 // Writes the line again from `from` (blanking what it no longer covers) and
@@ -230,13 +224,14 @@ void CellLineView::Show(const EditedLine& line, int from) {
   from = std::max(from, FirstShownIndex());
   if (from < end) {
     PlaceCursorAt(from);
-    for (int i = from; i < end; ++i) StartRow -= PutGlyph(i < line.Length ? line.Text[i] : Blank);
+    for (int i = from; i < end; ++i)
+      StartRow -= Cells.GlyphWithin(i < line.Length ? line.Text[i] : Blank, Cells.LastTextRow());
   }
   ShownLength = line.Length;
   PlaceCursorAt(line.Cursor);
-  UpdateDisplay();
+  Cells.Display.Flush();
 }
 
-void CellLineView::Waiting(bool insertMode) { ShowInputCursor(insertMode); }
+void CellLineView::Waiting(bool insertMode) { Cells.ShowInputCursor(insertMode); }
 
-void CellLineView::Waited() { HideInputCursor(); }
+void CellLineView::Waited() { Cells.HideInputCursor(); }

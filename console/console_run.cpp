@@ -4,15 +4,27 @@
 #include <algorithm>
 #include <optional>
 
-#include "console/program_end.h"
 
 namespace {
 
 std::optional<ConsoleRun> TheRun;
 
+// Standard output is the display, a dumb terminal, or a byte stream.
+ConsoleOutput& ChosenOutput(ConsoleRun& run, const Platform& platform) {
+  if (platform.OutputIsConsole) return run.Screen;
+  if (platform.OutputIsDumbTerminal) return run.Teletype;
+  return run.Stream;
+}
+
+ConsoleInput& ChosenInput(ConsoleRun& run, const Platform& platform) {
+  if (platform.InputIsConsole) return run.Keyboard;
+  return run.Bytes;
+}
+
 }  // namespace
 
-ConsoleRun::ConsoleRun(const Platform& platform) : Machine(platform) {
+ConsoleRun::ConsoleRun(const Platform& platform)
+    : Machine(platform), Output(ChosenOutput(*this, platform)), Input(ChosenInput(*this, platform)) {
   TextDisplay& display = *platform.Display;
   State.Width = std::max(1, display.Width());
   State.Height = std::max(2, display.Height());
@@ -21,10 +33,6 @@ ConsoleRun::ConsoleRun(const Platform& platform) : Machine(platform) {
   State.Redirected = !platform.OutputIsConsole;
   State.DumbTerminal = State.Redirected && platform.OutputIsDumbTerminal;
   State.Used = true;
-  Output = !State.Redirected ? static_cast<ConsoleOutput*>(&Cells)
-           : State.DumbTerminal ? static_cast<ConsoleOutput*>(&Teletype)
-                                : static_cast<ConsoleOutput*>(&Stream);
-  Input = platform.InputIsConsole ? static_cast<ConsoleInput*>(&Keyboard) : static_cast<ConsoleInput*>(&Bytes);
   // A dumb terminal is the console too, with no screen of cells: someone at
   // the terminal reads what it shows.
   Interactive = platform.InputIsConsole && (platform.OutputIsConsole || State.DumbTerminal);
@@ -32,15 +40,6 @@ ConsoleRun::ConsoleRun(const Platform& platform) : Machine(platform) {
 
 ConsoleRun& Run() { return *TheRun; }
 
-void StartConsole(const Platform& platform) {
-  TheRun.emplace(platform);
-  Display().HideCursor();
-  UpdateDisplay();
-}
+void BeginRun(const Platform& platform) { TheRun.emplace(platform); }
 
-bool ConsoleStarted() { return TheRun.has_value(); }
-
-const ConsoleState& Console() {
-  static const ConsoleState NotStarted;
-  return TheRun ? TheRun->State : NotStarted;
-}
+bool RunBegun() { return TheRun.has_value(); }

@@ -1,12 +1,18 @@
 // The console's state for one run, in one record that StartConsole builds
 // afresh: the platform, the cursor and counters, and the output and the
 // input chosen at the start.  Two runs in one process are then like two
-// processes.
+// processes.  The outputs and the inputs are handed what they work on; only
+// the console's public operations reach the record.
 #pragma once
 
+#include "console/cell_output.h"
 #include "console/console_input.h"
 #include "console/console_output.h"
-#include "console/screen_output.h"
+#include "console/console_state.h"
+#include "console/keyboard_input.h"
+#include "console/stream_input.h"
+#include "console/stream_output.h"
+#include "console/teletype_output.h"
 #include "platform/platform.h"
 
 struct ConsoleRun {
@@ -16,20 +22,22 @@ struct ConsoleRun {
 
   Platform Machine;
   ConsoleState State;
-  bool InputCursorShown = false;
   // Standard input and output are both where someone sits: the keyboard,
   // and the display or a dumb terminal.  Only then does the exit pause wait.
   bool Interactive = false;
 
-  CellOutput Cells;
-  StreamOutput Stream;
-  TeletypeOutput Teletype;
-  KeyboardInput Keyboard;
-  StreamInput Bytes;
-  ConsoleOutput* Output = nullptr;  // one of the three outputs
-  ConsoleInput* Input = nullptr;    // one of the two inputs
+  DisplayCells Cells{State, *Machine.Display};
+  CellOutput Screen{Cells};
+  StreamOutput Stream{State, *Machine.Display, *Machine.StandardOutput};
+  TeletypeOutput Teletype{State, *Machine.Display, *Machine.StandardOutput};
+  ConsoleOutput& Output;  // one of the three outputs
+  KeyboardInput Keyboard{*Machine.Keys, Output};
+  StreamInput Bytes{*Machine.StandardInput, Output};
+  ConsoleInput& Input;  // one of the two inputs
 };
 
+// A new run in place of the last one (StartConsole).
+void BeginRun(const Platform& platform);
+bool RunBegun();
 // The run that StartConsole began; there must be one.
 ConsoleRun& Run();
-inline TextDisplay& Display() { return *Run().Machine.Display; }

@@ -2,11 +2,11 @@
 // the ends of the program.  Whatever the output holds goes out before the
 // keyboard is waited on, so that a reader of redirected output has it all
 // before the program waits for a key.
+#include "console/keyboard_input.h"
+
 #include <array>
 #include <cstdint>
 
-#include "console/console_input.h"
-#include "console/console_run.h"
 #include "numeric/numeric.h"
 #include "platform/pc_keys.h"
 
@@ -64,53 +64,43 @@ bool KeyText(Key key, String& text) {
   EndProgram();
 }
 
-Keyboard& Keys() { return *Run().Machine.Keys; }
-
-// Nothing stays held on the output while the program waits for a key.
-void BeforeWaiting() { Run().Output->Release(); }
-
 }  // namespace
-
-String OneCharacter(std::uint8_t code) {
-  const char text[] = {static_cast<char>(code)};
-  return String(std::string_view(text, 1));
-}
 
 // The input cursor shows only while the editor waits for a key.
 Key KeyboardInput::TakeKey(LineView& line, bool insertMode) {
-  if (Keys().KeyWaiting()) return Keys().TakeKey();
-  BeforeWaiting();
+  if (Keys.KeyWaiting()) return Keys.TakeKey();
+  Output.Release();
   line.Waiting(insertMode);
-  const Key key = Keys().TakeKey();
+  const Key key = Keys.TakeKey();
   line.Waited();
   return key;
 }
 
-bool KeyboardInput::KeyWaiting() { return Keys().KeyWaiting(); }
+bool KeyboardInput::KeyWaiting() { return Keys.KeyWaiting(); }
 
 String KeyboardInput::Poll() {
   String text;
-  while (Keys().KeyWaiting()) {
-    if (KeyText(Keys().TakeKey(), text)) return text;
+  while (Keys.KeyWaiting()) {
+    if (KeyText(Keys.TakeKey(), text)) return text;
   }
-  BeforeWaiting();  // a poll that finds nothing is the program waiting for a key
+  Output.Release();  // a poll that finds nothing is the program waiting for a key
   return text;
 }
 
 // The same keys, one at a time, that a loop of polls would see; TakeKey
 // waits in the kernel while none is there, so the wait costs no CPU.
 void KeyboardInput::WaitForKey() {
-  if (!Keys().KeyWaiting()) BeforeWaiting();
+  if (!Keys.KeyWaiting()) Output.Release();
   String text;
-  while (!KeyText(Keys().TakeKey(), text)) {
+  while (!KeyText(Keys.TakeKey(), text)) {
   }
 }
 
-void KeyboardInput::DiscardTypedKeys() { Keys().DiscardKeys(); }
+void KeyboardInput::DiscardTypedKeys() { Keys.DiscardKeys(); }
 
 // Any key ends the wait, and so does a lost keyboard: there is nothing left
 // to wait for.
 void KeyboardInput::WaitForAnyKey() {
-  BeforeWaiting();
-  (void)Keys().TakeKey();
+  Output.Release();
+  (void)Keys.TakeKey();
 }

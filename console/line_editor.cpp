@@ -27,7 +27,7 @@ struct LineEditor {
   bool InsertMode = false;
   std::uint8_t Batch[BatchLimit] = {};  // typed ahead, not yet in the text
   int BatchLength = 0;
-  LineView& View = Run().Output->Line();
+  LineView& View = Run().Output.Line();
 
   EditedLine Shown() const { return {Text, Length, Cursor}; }
 };
@@ -245,7 +245,7 @@ void Act(LineEditor& e, Action action) {
 }  // namespace
 
 String ReadInputLine(const void* endOfInputAt) {
-  ConsoleInput& input = *Run().Input;
+  ConsoleInput& input = Run().Input;
   LineEditor e;
   e.View.Begin();
   for (;;) {

@@ -1,13 +1,43 @@
-// What the ends of the program take from the console: whether there is a
-// console to report on and someone before it, the process, and the keys of the break and the exit pause.
+// The console's start, and what the ends of the program take from it:
+// whether there is a console to report on and someone before it, the
+// process, the keys of the break and the exit pause, the teletype text of
+// the report, and the cursor and the held output at the end.
 #include "console/program_end.h"
 
 #include "console/console_run.h"
+#include "console/screen_output.h"
+
+void StartConsole(const Platform& platform) {
+  BeginRun(platform);
+  Run().Cells.Display.HideCursor();
+  UpdateDisplay();
+}
+
+bool ConsoleStarted() { return RunBegun(); }
 
 bool StreamsAreTheConsole() { return Run().Interactive; }
 
 Process& ConsoleProcess() { return *Run().Machine.ThisProcess; }
 
-void DiscardTypedKeys() { Run().Input->DiscardTypedKeys(); }
+void DiscardTypedKeys() { Run().Input.DiscardTypedKeys(); }
 
-void WaitForAnyKey() { Run().Input->WaitForAnyKey(); }
+void WaitForAnyKey() { Run().Input.WaitForAnyKey(); }
+
+void RestoreCursor() {
+  Run().Cells.PlaceDisplayCursor();
+  Run().Cells.Display.RestoreCursor();
+  Run().Cells.InputCursorForgotten();
+  UpdateDisplay();
+}
+
+void TeletypeText(std::string_view text) {
+  Run().Output.TeletypeText(text);
+  EndOutput();
+}
+
+void TeletypeLineEnd() {
+  Run().Output.TeletypeLineEnd();
+  EndOutput();
+}
+
+void ReleaseHeldOutput() { Run().Output.Release(); }

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "console/console_run.h"
-#include "console/program_end.h"
 #include "console/screen_output.h"
 
 namespace {
@@ -18,12 +17,13 @@ namespace {
 constexpr std::uint8_t Blank = ' ';
 constexpr std::uint8_t CarriageReturn = 13;
 
-ConsoleOutput& Output() { return *Run().Output; }
+ConsoleOutput& CurrentOutput() { return Run().Output; }
+DisplayCells& CurrentCells() { return Run().Cells; }
 
-void PutLineEnd() { Output().Put(CarriageReturn); }
+void PutLineEnd() { CurrentOutput().Put(CarriageReturn); }
 
 void MakeRoomFor(int length) {
-  int used = Output().Column() - 1;
+  int used = CurrentOutput().Column() - 1;
   if (length <= Console().Width - used || used == 0) return;
   PutLineEnd();
 }
@@ -31,10 +31,10 @@ void MakeRoomFor(int length) {
 // To the next zone start whose whole zone lies within the line, at least one
 // blank on; a new line when no such zone is left.
 void MoveToNextZone() {
-  int used = Output().Column() - 1;
+  int used = CurrentOutput().Column() - 1;
   int step = ZoneWidth - used % ZoneWidth;
   if (step + ZoneWidth <= Console().Width - used) {
-    for (int i = 0; i < step; ++i) Output().Put(Blank);
+    for (int i = 0; i < step; ++i) CurrentOutput().Put(Blank);
   } else if (used != 0) {
     PutLineEnd();
   }
@@ -50,30 +50,27 @@ void PerformEnd(PrintEnd end) {
 
 }  // namespace
 
-// Output leaves the display's cursor hidden; only line input shows it.
+const ConsoleState& Console() {
+  static const ConsoleState NotStarted;
+  return RunBegun() ? Run().State : NotStarted;
+}
+
 void EndOutput() {
-  ConsoleRun& run = Run();
-  if (run.InputCursorShown) {
-    Display().HideCursor();
-    run.InputCursorShown = false;
-  }
+  CurrentCells().HideInputCursorIfShown();
   UpdateDisplay();
 }
 
-void UpdateDisplay() {
-  Output().Update();
-  Display().Flush();
-}
+void UpdateDisplay() { CurrentOutput().ShowNow(); }
 
 void PrintString(std::string_view text, PrintEnd end) {
   MakeRoomFor(static_cast<int>(text.size()));
-  Output().Put(text);
+  CurrentOutput().Put(text);
   PerformEnd(end);
   EndOutput();
 }
 
 void ClearScreen() {
-  ClearCells();
+  CurrentCells().Clear();
   EndOutput();
 }
 
@@ -81,19 +78,19 @@ void ToggleKeyLabelLine() {
   ConsoleState& state = Run().State;
   state.KeyLabelLineShown = !state.KeyLabelLineShown;
   if (state.KeyLabelLineShown)
-    DrawKeyLabelLine();
+    CurrentCells().DrawKeyLabelLine();
   else
-    Display().ClearRows(state.Height, state.Height);
+    CurrentCells().Display.ClearRows(state.Height, state.Height);
   UpdateDisplay();
 }
 
 void WriteChar(std::uint8_t code) {
-  Output().Put(code);
+  CurrentOutput().Put(code);
   EndOutput();
 }
 
 void WriteText(std::string_view text) {
-  Output().Put(text);
+  CurrentOutput().Put(text);
   EndOutput();
 }
 
@@ -108,26 +105,13 @@ void MakeRoom(int length) {
 }
 
 void SoundBell() {
-  Output().Bell();
-  Display().Bell();
+  CurrentOutput().Bell();
+  CurrentCells().Display.Bell();
   UpdateDisplay();
 }
 
-void RestoreCursor() {
-  PlaceDisplayCursor();
-  Display().RestoreCursor();
-  Run().InputCursorShown = false;
-  UpdateDisplay();
-}
-
-void TeletypeText(std::string_view text) {
-  Output().TeletypeText(text);
-  EndOutput();
-}
-
-void TeletypeLineEnd() {
-  Output().TeletypeLineEnd();
-  EndOutput();
-}
-
-void ReleaseHeldOutput() { Output().Release(); }
+// The line editor's access to the cells, whatever standard output is.
+void MoveCursor(int row, int column) { CurrentCells().MoveCursor(row, column); }
+int PutGlyph(std::uint8_t code) { return CurrentCells().GlyphWithin(code, CurrentCells().LastTextRow()); }
+void ShowInputCursor(bool insertMode) { CurrentCells().ShowInputCursor(insertMode); }
+void HideInputCursor() { CurrentCells().HideInputCursor(); }

@@ -1,9 +1,9 @@
 // Standard input redirected from a file or a pipe, in place of the keyboard:
 // one byte a key for the line editor, one byte a poll.
+#include "console/stream_input.h"
+
 #include <cstdint>
 
-#include "console/console_input.h"
-#include "console/console_run.h"
 #include "numeric/numeric.h"
 
 namespace {
@@ -14,9 +14,8 @@ constexpr int LineFeed = 10;
 }  // namespace
 
 int StreamInput::NextByte() {
-  ByteInput& bytes = *Run().Machine.StandardInput;
-  if (!bytes.ByteWaiting()) Run().Output->Release();
-  return bytes.ReadByte();
+  if (!Bytes.ByteWaiting()) Output.Release();
+  return Bytes.ReadByte();
 }
 
 // A line feed ends the line like Enter, except straight after a carriage

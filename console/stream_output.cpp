@@ -3,12 +3,11 @@
 // counter of the stream.  The stream reports no failure, so a failed write
 // is simply lost.  What is written stays in the stream until it is released:
 // before the program waits for input that is not there yet, and at the end.
+#include "console/stream_output.h"
+
 #include <cstdint>
 #include <string_view>
 
-#include "console/console_output.h"
-#include "console/console_run.h"
-#include "console/screen_output.h"
 
 namespace {
 
@@ -21,17 +20,15 @@ std::size_t LineEndIn(std::string_view text) {
   return i;
 }
 
-ByteOutput& Stream() { return *Run().Machine.StandardOutput; }
-
 }  // namespace
 
-void StreamOutput::Send(std::string_view bytes) {
-  if (!bytes.empty()) Stream().WriteBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+void StreamOutput::PutBytes(std::string_view bytes) {
+  if (!bytes.empty()) Stream.WriteBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 void StreamOutput::PutCodes(std::string_view codes) {
-  Send(codes);
-  Run().State.StreamColumn += static_cast<int>(codes.size());
+  PutBytes(codes);
+  State.StreamColumn += static_cast<int>(codes.size());
 }
 
 void StreamOutput::Put(std::uint8_t code) {
@@ -45,16 +42,19 @@ void StreamOutput::Put(std::string_view text) {
     const std::size_t lineEnd = LineEndIn(text);
     PutCodes(text.substr(0, lineEnd));
     if (lineEnd == text.size()) return;
-    Send(CrLf);
-    Run().State.StreamColumn = 1;
+    PutBytes(CrLf);
+    State.StreamColumn = 1;
     LineEnded();
     text.remove_prefix(lineEnd + 1);
   }
 }
 
-int StreamOutput::Column() const { return Run().State.StreamColumn; }
+int StreamOutput::Column() const { return State.StreamColumn; }
 
-void StreamOutput::Release() { Stream().Flush(); }
+void StreamOutput::Release() { Stream.Flush(); }
 
 // The stream gets the typed text at the end, where the screen would show it.
-void StreamLineView::Finish(const EditedLine& line) { WriteText(line.View()); }
+void StreamLineView::Finish(const EditedLine& line) {
+  Output.Put(line.View());
+  Output.ShowNow();
+}

@@ -1,13 +1,12 @@
 // Output to a dumb terminal: the byte stream's text with every code as its
 // glyph in UTF-8 (the bell and the tab as the screen takes them), sent at
 // every update, and the line being edited on its row.
+#include "console/teletype_output.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 
-#include "console/console_output.h"
-#include "console/console_run.h"
-#include "console/screen_output.h"
 #include "platform/cp437.h"
 
 namespace {
@@ -16,18 +15,16 @@ constexpr std::uint8_t Bel = 7;
 constexpr std::uint8_t Tab = 9;
 constexpr int TabWidth = 8;
 
-ConsoleState& State() { return Run().State; }
-
 }  // namespace
 
 void TeletypeOutput::PutCodes(std::string_view codes) {
   for (char c : codes) {
     const auto code = static_cast<std::uint8_t>(c);
     if (code == Bel) {
-      Send("\a");
+      PutBytes("\a");
     } else if (code == Tab) {
       do PutGlyph(' ');
-      while ((State().StreamColumn - 1) % TabWidth != 0);
+      while ((State.StreamColumn - 1) % TabWidth != 0);
     } else {
       PutGlyph(code);
     }
@@ -35,8 +32,8 @@ void TeletypeOutput::PutCodes(std::string_view codes) {
 }
 
 void TeletypeOutput::PutGlyph(std::uint8_t code) {
-  Send(GlyphUtf8(code));
-  ++State().StreamColumn;
+  PutBytes(GlyphUtf8(code));
+  ++State.StreamColumn;
   NoteRowCode(code);
 }
 
@@ -55,36 +52,36 @@ void TeletypeOutput::LineEnded() {
 
 // The line editor's bytes go into the stream like the rest, and out with the
 // next update.
-void TeletypeOutput::Bell() { Send("\a"); }
+void TeletypeOutput::Bell() { PutBytes("\a"); }
 
-void TeletypeOutput::EchoGlyph(std::uint8_t code) { Send(GlyphUtf8(code)); }
+void TeletypeOutput::EchoGlyph(std::uint8_t code) { PutBytes(GlyphUtf8(code)); }
 
-void TeletypeOutput::EchoBackspace() { Send("\b"); }
+void TeletypeOutput::EchoBackspace() { PutBytes("\b"); }
 
 // The terminal wraps the stream line at W, so its current row holds what
 // came after the last full row.
 void TeletypeOutput::EchoRowStart() {
   if (FreshRow) {
-    Send("\r");
+    PutBytes("\r");
     return;
   }
-  const int column = (State().StreamColumn - 1) % State().Width;
+  const int column = (State.StreamColumn - 1) % State.Width;
   if (!RowKnown || column > RowLength) {
-    Send("\r\n");
+    PutBytes("\r\n");
     return;
   }
-  Send("\r");
+  PutBytes("\r");
   for (int i = RowLength - column; i < RowLength; ++i) EchoGlyph(RowCodes[i]);
 }
 
 void TeletypeOutput::EchoNewRow() {
-  Send("\r\n");
+  PutBytes("\r\n");
   FreshRow = true;
 }
 
 void TeletypeOutput::EchoLineDone(std::string_view text) {
   for (char c : text) {
-    ++State().StreamColumn;
+    ++State.StreamColumn;
     NoteRowCode(static_cast<std::uint8_t>(c));
   }
 }
@@ -105,8 +102,8 @@ constexpr int LeastRoom = 8;
 }  // namespace
 
 void TeletypeLineView::Begin() {
-  const int width = Console().Width;
-  Room = width - 1 - (Console().StreamColumn - 1) % width;
+  const int width = Output.State.Width;
+  Room = width - 1 - (Output.State.StreamColumn - 1) % width;
   if (Room < std::min(LeastRoom, width - 1)) {
     Output.EchoNewRow();
     Room = width - 1;
@@ -145,7 +142,7 @@ void TeletypeLineView::Show(const EditedLine& line, int) {
   for (int column = 0; column < visible; ++column) Echoed[column] = wanted(column);
   EchoedLength = visible;
   MoveTo(line.Cursor - WindowStart);
-  UpdateDisplay();
+  Output.ShowNow();
 }
 
 // The whole line on the terminal when it is finished: the rest of the row,
@@ -159,5 +156,5 @@ void TeletypeLineView::Finish(const EditedLine& line) {
     for (int i = 0; i < line.Length; ++i) Output.EchoGlyph(line.Text[i]);
   }
   Output.EchoLineDone(line.View());
-  UpdateDisplay();
+  Output.ShowNow();
 }
