@@ -236,10 +236,20 @@ void Act(LineEditor& e, Action action) {
   }
 }
 
+String Finished(LineEditor& e) {
+  e.View.Finish(e.Shown());
+  return String(e.Shown().View());
+}
+
 [[noreturn]] void BreakOff(LineEditor& e) {
   MoveTo(e, e.Length);
   e.View.Finish(e.Shown());
   BreakProgram();
+}
+
+[[noreturn]] void InputEnded(LineEditor& e, const void* endOfInputAt) {
+  e.View.Finish(e.Shown());
+  RaiseRunTimeError(InputPastEndOfFile, endOfInputAt);
 }
 
 }  // namespace
@@ -258,13 +268,9 @@ String ReadInputLine(const void* endOfInputAt) {
     }
     PutBatch(e);
     switch (action) {
-      case Action::Enter:
-        e.View.Finish(e.Shown());
-        return String(e.Shown().View());
+      case Action::Enter: return Finished(e);
       case Action::Break: BreakOff(e);
-      case Action::EndOfInput:
-        e.View.Finish(e.Shown());
-        RaiseRunTimeError(InputPastEndOfFile, endOfInputAt);
+      case Action::EndOfInput: InputEnded(e, endOfInputAt);
       default: Act(e, action); break;
     }
   }

@@ -436,12 +436,10 @@ Step ClassifyControlString(const std::uint8_t* bytes, int length, int body, bool
       if (i + 1 == length) return settle ? Dropped(length) : WaitForMore();
       if (bytes[i + 1] != '\\') return Dropped(i);
       end = 2;
-    } else if (byte == StringTerminator) {
+    } else if (byte == StringTerminator || (byte == Bel && bellEnds)) {
       end = 1;
     } else if (byte == Utf8C1Lead && i + 1 < length && bytes[i + 1] == StringTerminator) {
       end = 2;
-    } else if (byte == Bel && bellEnds) {
-      end = 1;
     } else if (byte < 0x20 || byte == 0x7F) {
       return Dropped(i);
     }
@@ -621,7 +619,7 @@ int KeyDecoder::Feed(std::uint8_t byte, Key* keys) {
         return 0;
       }
       if (byte == StringTerminator || byte == Bel) Overlong = OverlongKind::None;
-      if (byte >= 0x20 || byte == StringTerminator || byte == Bel) return 0;
+      if (byte >= 0x20 || byte == Bel) return 0;  // ST is one of the bytes from 0x20 on
       Overlong = OverlongKind::None;
       break;
     case OverlongKind::StringAfterEsc:

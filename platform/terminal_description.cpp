@@ -286,7 +286,8 @@ bool TerminfoEntry::Parse(const std::uint8_t* bytes, std::size_t size) {
   std::size_t at = extended + 10 + static_cast<std::size_t>(extendedBooleans);
   at += at % 2;
   at += static_cast<std::size_t>(extendedNumbers) * numberSize;
-  const std::size_t nameCount = static_cast<std::size_t>(extendedBooleans + extendedNumbers + extendedStrings);
+  const std::size_t nameCount = static_cast<std::size_t>(extendedBooleans) + static_cast<std::size_t>(extendedNumbers) +
+                                static_cast<std::size_t>(extendedStrings);
   const std::size_t tableStart = at + static_cast<std::size_t>(extendedStrings) * 2 + nameCount * 2;
   if (tableStart + static_cast<std::size_t>(extendedTable) > size) return true;
   ExtendedOffsets = at;
