@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "numeric/numeric.h"
+#include "numeric/power_steps.h"
 
 using namespace numeric_detail;
 
@@ -35,6 +36,9 @@ namespace {
 
 // The bound on |t| beyond which no value is computed.
 constexpr Extended ScaleLimit = Extended(32767.5);
+
+// A result of the logarithm or the exponential step, computed on parts.
+Extended FromStep(ExtendedParts parts) { return Access::Make(FromParts(parts)); }
 
 // A subnormal argument counts as zero: its integer bit is clear.
 bool CountsAsZero(Extended x) { return (Decompose(x).Significand >> 63) == 0; }
@@ -58,7 +62,7 @@ Extended TwoTo(Extended t) {
   Extended n = Access::Make(RoundedToWhole(Access::Of(t)));
   Extended f = t - n;
   Extended magnitude = IsNegative(f) ? -f : f;
-  Extended r = Access::Make(TwoToTheMinusOne(Access::Of(magnitude))) + Long{1};
+  Extended r = FromStep(power_steps::TwoToTheMinusOne(Decompose(magnitude))) + Long{1};
   if (IsNegative(f)) r = Long{1} / r;
   return Access::Make(ScaledByTwoTo(Access::Of(r), Access::Of(n)));
 }
@@ -78,7 +82,7 @@ Extended TwoTo(Extended t) {
     if (!WholeExponentParity(exponent, odd)) RaiseRunTimeError(IllegalFunctionCall, where);
     base = -base;
   }
-  Extended t = Access::Make(TimesLog2(Access::Of(exponent), Access::Of(base)));
+  Extended t = FromStep(power_steps::TimesLog2(Decompose(exponent), Decompose(base)));
   Extended magnitude = IsNegative(t) ? -t : t;
   // A NaN t, from an infinite operand, is no Less either: an overflow.
   if (CompareReal(magnitude, ScaleLimit) != Less) {
