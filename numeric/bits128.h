@@ -35,12 +35,13 @@ constexpr std::uint64_t RoundedHigh(Bits128 m) {
   return kept;
 }
 
-// a * b / 2^128, rounded down.
+// a * b / 2^128 rounded down, or 1 less: the product of the two low halves
+// is left out, and with it at most one carry.
 constexpr Bits128 HighProduct(Bits128 a, Bits128 b) {
   auto a0 = static_cast<std::uint64_t>(a), a1 = static_cast<std::uint64_t>(a >> 64);
   auto b0 = static_cast<std::uint64_t>(b), b1 = static_cast<std::uint64_t>(b >> 64);
   Bits128 p01 = static_cast<Bits128>(a0) * b1, p10 = static_cast<Bits128>(a1) * b0;
-  Bits128 middle = (static_cast<Bits128>(a0) * b0 >> 64) + static_cast<std::uint64_t>(p01) + static_cast<std::uint64_t>(p10);
+  Bits128 middle = static_cast<Bits128>(static_cast<std::uint64_t>(p01)) + static_cast<std::uint64_t>(p10);
   return static_cast<Bits128>(a1) * b1 + (p01 >> 64) + (p10 >> 64) + (middle >> 64);
 }
 

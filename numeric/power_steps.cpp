@@ -7,7 +7,7 @@
 // log2 x, x = v * 2^k with v in [0.75, 1.5): a table cell by v in 256ths
 // gives c near 1/v with few bits, so r = v * c - 1 is exact and |r| < 2^-8.58;
 // log2 v = log(1 + r) / ln 2 - log2 c, with log(1 + r) / r = sum (-r)^j / (j + 1)
-// to 15 terms and -log2 c from the table.  Next to 1 (k = 0 and c = 1) the
+// to 16 terms and -log2 c from the table.  Next to 1 (k = 0 and c = 1) the
 // result keeps its relative precision as the product r * quotient / ln 2;
 // elsewhere its magnitude is at least 2^-8.5 and the fixed-point sums lose at
 // most 2^-116 of it.  t = y * log2 x is then one product, rounded once.
@@ -113,8 +113,8 @@ constexpr Wide OneOverLn2Wide = {OneOverLn2, 0, false};
 constexpr Bits128 FixedOne = static_cast<Bits128>(1) << 127;
 
 // 1 / (j + 1), and 1 / (j + 1)!, in 1.127 fixed point, rounded to nearest.
-constexpr std::array<Bits128, 15> LogCoefficients = [] {
-  std::array<Bits128, 15> c{};
+constexpr std::array<Bits128, 16> LogCoefficients = [] {
+  std::array<Bits128, 16> c{};
   for (unsigned j = 0; j < c.size(); ++j) c[j] = (FixedOne + (j + 1) / 2) / (j + 1);
   return c;
 }();
@@ -128,23 +128,47 @@ constexpr std::array<Bits128, 12> ExpCoefficients = [] {
   return c;
 }();
 
-// log(1 + r) / r in 1.127 fixed point for |r| < 2^-8.5, given as r's
-// magnitude in 1.127 fixed point and its sign: Horner's rule over
-// sum (-r)^j / (j + 1), every partial sum positive.
-Bits128 LogQuotient(Bits128 magnitude, bool negative) {
-  Bits128 sum = LogCoefficients.back();
-  for (std::size_t j = LogCoefficients.size() - 1; j-- > 0;) {
-    Bits128 term = FixedTimes(magnitude, sum);
-    sum = negative ? LogCoefficients[j] + term : LogCoefficients[j] - term;
+// sum c[j] x^j as Even + x * Odd, the sums of the even and of the odd terms
+// in z = x^2 (given in 1.127 fixed point, below 2^-17) by Horner's rule side
+// by side, which halves the chain of dependent products.  The partial sums of
+// z^4 and above need only 64 bits, their errors being scaled by z^4 < 2^-68:
+// those have z * 2^80 and sums * 2^63, the rest 128 bits.
+struct SeriesHalves {
+  Bits128 Even, Odd;
+};
+template <std::size_t N>
+SeriesHalves HalvesOf(const std::array<Bits128, N>& c, Bits128 z) {
+  static_assert(N % 2 == 0 && N >= 10);
+  constexpr std::size_t Precise = 8;  // c[0..7]: the terms below z^4
+  auto high = [](Bits128 x) { return static_cast<std::uint64_t>(x >> 64); };
+  auto shortZ = static_cast<std::uint64_t>(z >> 47);
+  auto shortTimes = [shortZ](std::uint64_t sum) { return static_cast<std::uint64_t>(static_cast<Bits128>(shortZ) * sum >> 80); };
+  std::uint64_t even = high(c[N - 2]), odd = high(c[N - 1]);
+  std::size_t j = N - 2;
+  for (; j > Precise; j -= 2) {
+    even = high(c[j - 2]) + shortTimes(even);
+    odd = high(c[j - 1]) + shortTimes(odd);
   }
-  return sum;
+  SeriesHalves sums = {static_cast<Bits128>(even) << 64, static_cast<Bits128>(odd) << 64};
+  for (; j != 0; j -= 2) {
+    sums.Even = c[j - 2] + FixedTimes(z, sums.Even);
+    sums.Odd = c[j - 1] + FixedTimes(z, sums.Odd);
+  }
+  return sums;
 }
 
-// expm1(u) / u in 1.127 fixed point for 0 <= u < 2^-8.5.
+// log(1 + r) / r = sum (-r)^j / (j + 1) in 1.127 fixed point for
+// |r| < 2^-8.5, given as r's magnitude in 1.127 fixed point and its sign.
+Bits128 LogQuotient(Bits128 magnitude, bool negative) {
+  SeriesHalves sums = HalvesOf(LogCoefficients, FixedTimes(magnitude, magnitude));
+  Bits128 odd = FixedTimes(magnitude, sums.Odd);
+  return negative ? sums.Even + odd : sums.Even - odd;
+}
+
+// expm1(u) / u = sum u^j / (j + 1)! in 1.127 fixed point for 0 <= u < 2^-8.5.
 Bits128 ExpQuotient(Bits128 u) {
-  Bits128 sum = ExpCoefficients.back();
-  for (std::size_t j = ExpCoefficients.size() - 1; j-- > 0;) sum = ExpCoefficients[j] + FixedTimes(u, sum);
-  return sum;
+  SeriesHalves sums = HalvesOf(ExpCoefficients, FixedTimes(u, u));
+  return sums.Even + FixedTimes(u, sums.Odd);
 }
 
 // k + l for a whole k other than 0 and |l| < 1, l given as its magnitude in
