@@ -228,18 +228,16 @@ ExtendedParts TimesLog2(ExtendedParts y, ExtendedParts x) {
   bool exact = false;
   Wide log = Log2(Normalized(x), exact);
   Normal factor = Normalized(y);
-  // The 192-bit product of the 64-bit and the 128-bit significand.
+  // The top 128 bits of the 192-bit product of the significands: all of it
+  // when the logarithm is exact, a whole number of at most 15 bits.
   Bits128 low = static_cast<Bits128>(factor.Significand) * static_cast<std::uint64_t>(log.Significand);
-  Bits128 high = static_cast<Bits128>(factor.Significand) * static_cast<std::uint64_t>(log.Significand >> 64);
-  Bits128 top = high + (low >> 64);
-  auto rest = static_cast<std::uint64_t>(low);
+  Bits128 top = static_cast<Bits128>(factor.Significand) * static_cast<std::uint64_t>(log.Significand >> 64) + (low >> 64);
   int exponent = factor.Exponent + log.Exponent + 1;
   if ((top >> 127) == 0) {
-    top = top << 1 | rest >> 63;
-    rest <<= 1;
+    top = top << 1 | (low >> 63 & 1);
     --exponent;
   }
-  return Rounded({top, exponent, y.Negative != log.Negative}, !exact || rest != 0);
+  return Rounded({top, exponent, y.Negative != log.Negative}, !exact);
 }
 
 ExtendedParts TwoToTheMinusOne(ExtendedParts f) {
