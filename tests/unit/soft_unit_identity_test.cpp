@@ -330,6 +330,12 @@ TEST(SoftUnitIdentity, PowerOfSweep) {
       case 3: base = values.Normal(SmallestNormalExponent, LargestExponent); break;
       case 4: exponent = values.Normal(-16, 16); base = values.Normal(-16, 16); break;  // t near the range's ends
       case 5: base = values.Any(); exponent = values.Any(); break;
+      case 6: {  // just above 2 to about -16382..-16445: subnormal results
+        base = {false, 1, IntegerBit | values.Bits() >> values.Between(8, 63)};
+        auto whole = static_cast<std::uint64_t>(values.Between(16382, 16444));
+        exponent = {true, 13, whole << 50 | values.Bits() >> 14};
+        break;
+      }
       default: break;
     }
     if (i % 5 == 0) {  // a negative base, mostly with a whole exponent
