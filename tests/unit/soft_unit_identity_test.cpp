@@ -332,8 +332,9 @@ TEST(SoftUnitIdentity, PowerOfSweep) {
       case 5: base = values.Any(); exponent = values.Any(); break;
       case 6: {  // just above 2 to about -16382..-16445: subnormal results
         base = {false, 1, IntegerBit | values.Bits() >> values.Between(8, 63)};
-        auto whole = static_cast<std::uint64_t>(values.Between(16382, 16444));
-        exponent = {true, 13, whole << 50 | values.Bits() >> 14};
+        std::uint64_t fixed = static_cast<std::uint64_t>(values.Between(16382, 16444)) << 49 | values.Bits() >> 15;
+        int shift = std::countl_zero(fixed);
+        exponent = {true, 14 - shift, fixed << shift};
         break;
       }
       default: break;
