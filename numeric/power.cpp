@@ -1,21 +1,25 @@
 // PowerOf over the chosen unit.
 //
-// Method: t = exponent * log2|base| in one step of the unit (one rounding of
-// the exact product), n = t rounded to the nearest integer, f = t - n (exact,
+// Method: t = exponent * log2|base| in one step (one rounding of the exact
+// product), n = t rounded to the nearest integer, f = t - n (exact,
 // |f| <= 0.5), r = (2^|f| - 1) + 1, 1/r for a negative f, and an exact
-// scaling of r by 2^n.  The x87 unit takes the steps with FYL2X, FRNDINT,
-// F2XM1 and FSCALE; the software unit forms log2 and 2^f - 1 in wider
-// fixed-point arithmetic and rounds each once, so its results differ from
-// the x87 unit's only in the last bits of those two steps.
+// scaling of r by 2^n.  The logarithm and the exponential steps are integer
+// arithmetic of our own on the parts of the values (numeric/power_steps.h),
+// the same code in every build; the other steps are the unit's (FRNDINT and
+// FSCALE on the x87 unit), which give the same bits on every unit.  So every
+// build gives the same bits for every input.
 //
-// Accuracy: t carries one rounding, under one ulp of t, which 2^t turns into
-// a relative error of up to ln 2 * ulp(t): of the order of |t| ulps of the
-// 64-bit significand; the other steps add about one ulp.  Measured against a
-// quad-precision reference over 200000 bases 2^-60..2^60 and exponents
-// -50..50, worst for |t| < 1, for |t| < 64 and relative to 4 + |t| up to
-// |t| = 3000: 1.49 ulps, 23.6 and 0.70 with the x87 unit, 1.48, 21.9 and 0.66
-// with the software unit.  Whole powers of small numbers and exact square
-// roots are exact once stored as a Double.
+// Accuracy: each of the two steps is formed to better than 2^-116 relative
+// and rounded once; measured against MPFR over 400000 arguments each, every
+// result is the correctly rounded one (tests/unit/power_steps_test.cpp).  t's
+// rounding, under half an ulp of t, moves 2^t by up to ln 2 * ulp(t) / 2
+// relative: of the order of |t| / 2 ulps of the 64-bit significand; the other
+// steps add about one ulp.  Measured against a quad-precision reference over
+// 200000 bases 2^-60..2^60 and exponents -50..50, worst for |t| < 1, for
+// |t| < 64 and relative to 4 + |t| up to |t| = 3000: 1.49 ulps, 21.9 and 0.66
+// (with the x87 unit's FYL2X and F2XM1 they were 1.49, 23.6 and 0.70).  Whole
+// powers of small numbers and exact square roots are exact once stored as a
+// Double.
 //
 // Faults: nothing here reads a status of the unit, so the overflow, underflow
 // and inexact conditions of the scaling are discarded by construction (there
