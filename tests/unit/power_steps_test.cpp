@@ -18,6 +18,7 @@
 #include "numeric/power_steps.h"
 #include "numeric/power_tables.h"
 #include "tests/unit/extended_values.h"
+#include "tests/unit/sweep_tally.h"
 
 namespace {
 
@@ -175,26 +176,11 @@ class Arguments {
   std::mt19937_64 Random;
 };
 
-struct Tally {
-  const char* What;
-  long Checked = 0;
-  long Wrong = 0;
-  ~Tally() {
-    std::printf("%s: %ld checked, %ld not the correctly rounded result\n", What, Checked, Wrong);
-    EXPECT_EQ(Wrong, 0) << What;
-  }
-  bool Count(bool right) {
-    ++Checked;
-    if (!right) ++Wrong;
-    return right || Wrong > 10;  // report the first ten
-  }
-};
-
 constexpr long SweepCount = 400000;
 
 TEST(PowerSteps, TimesLog2IsCorrectlyRounded) {
   Arguments arguments(3001);
-  Tally tally{"y * log2 x"};
+  SweepTally tally{"y * log2 x", "not the correctly rounded result"};
   Big input(64), log(200), exact(280);
   for (long n = 0; n < SweepCount; ++n) {
     ExtendedParts x = arguments.Base(), y = arguments.Factor();
@@ -205,7 +191,7 @@ TEST(PowerSteps, TimesLog2IsCorrectlyRounded) {
     ExtendedParts expected = RoundedToExtended(*exact);
     if (mpfr_zero_p(*exact)) expected.Negative = y.Negative;
     ExtendedParts result = power_steps::TimesLog2(y, x);
-    if (!tally.Count(result == expected))
+    if (tally.Report(result == expected))
       ADD_FAILURE() << testing::PrintToString(y) << " * log2 " << testing::PrintToString(x) << ": "
                     << testing::PrintToString(result) << ", rounded " << testing::PrintToString(expected);
   }
@@ -213,14 +199,14 @@ TEST(PowerSteps, TimesLog2IsCorrectlyRounded) {
 
 TEST(PowerSteps, TwoToTheMinusOneIsCorrectlyRounded) {
   Arguments arguments(3002);
-  Tally tally{"2^f - 1"};
+  SweepTally tally{"2^f - 1", "not the correctly rounded result"};
   Big input(64), exact(320);
   auto check = [&](ExtendedParts f) {
     SetParts(*input, f);
     mpfr_exp2m1(*exact, *input, MPFR_RNDN);
     ExtendedParts expected = RoundedToExtended(*exact);
     ExtendedParts result = power_steps::TwoToTheMinusOne(f);
-    if (!tally.Count(result == expected))
+    if (tally.Report(result == expected))
       ADD_FAILURE() << "2^" << testing::PrintToString(f) << " - 1: " << testing::PrintToString(result)
                     << ", rounded " << testing::PrintToString(expected);
   };

@@ -16,6 +16,7 @@
 
 #include "tests/unit/extended_values.h"
 #include "tests/unit/raised_error.h"
+#include "tests/unit/sweep_tally.h"
 #include "tests/unit/unit_probe.h"
 
 namespace {
@@ -160,22 +161,14 @@ class ValueSource {
   std::mt19937_64 Random;
 };
 
-struct Sweep {
-  const char* What;
-  long Checked = 0;
-  long Mismatches = 0;
+struct Sweep : SweepTally {
+  explicit Sweep(const char* what) : SweepTally{what, "different"} {}
 
+  // False for a difference to report.
   bool Same(const Outcome& x87, const Outcome& soft, bool compareValue) {
-    ++Checked;
     bool same = x87.Error == soft.Error &&
                 (x87.Error != NoError || (x87.Bits == soft.Bits && (!compareValue || x87.Value == soft.Value)));
-    if (!same) ++Mismatches;
-    return same || Mismatches > 10;  // report the first ten
-  }
-
-  ~Sweep() {
-    std::printf("%s: %ld checked, %ld different\n", What, Checked, Mismatches);
-    EXPECT_EQ(Mismatches, 0) << What;
+    return !Report(same);
   }
 };
 
@@ -275,22 +268,14 @@ TEST(SoftUnitIdentity, PowersOfTenAndTheScaling) {
 // ---------------------------------------------------------------------------
 // PowerOf: the same result, every bit, or the same error.
 
-struct PowerAgreement {
-  long Checked = 0;
-  long Different = 0;
+struct PowerAgreement : SweepTally {
+  PowerAgreement() : SweepTally{"PowerOf", "different"} {}
 
   void Check(ExtendedParts base, ExtendedParts exponent) {
-    ++Checked;
     Outcome x87 = X87Probe.Power(base, exponent), soft = SoftProbe.Power(base, exponent);
-    if (x87.Error == soft.Error && (x87.Error != NoError || x87.Value == soft.Value)) return;
-    if (++Different <= 10)
+    if (Report(x87.Error == soft.Error && (x87.Error != NoError || x87.Value == soft.Value)))
       ADD_FAILURE() << Text(base) << " ^ " << Text(exponent) << ": x87 " << Describe(x87) << ", soft "
                     << Describe(soft);
-  }
-
-  ~PowerAgreement() {
-    std::printf("PowerOf: %ld checked, %ld different\n", Checked, Different);
-    EXPECT_EQ(Different, 0);
   }
 };
 
