@@ -41,11 +41,13 @@ namespace {
 // The bound on |t| beyond which no value is computed.
 constexpr Extended ScaleLimit = Extended(32767.5);
 
-// A result of the logarithm or the exponential step, computed on parts.
+// The parts of a value, and a value from parts, inline: the logarithm and
+// the exponential steps work on parts.
+ExtendedParts Parts(Extended x) { return PartsOf(Access::Of(x)); }
 Extended FromStep(ExtendedParts parts) { return Access::Make(FromParts(parts)); }
 
 // A subnormal argument counts as zero: its integer bit is clear.
-bool CountsAsZero(Extended x) { return (Decompose(x).Significand >> 63) == 0; }
+bool CountsAsZero(Extended x) { return (Parts(x).Significand >> 63) == 0; }
 
 bool IsNegative(Extended x) { return CompareReal(x, Long{0}) == Less; }
 
@@ -53,7 +55,7 @@ bool IsNegative(Extended x) { return CompareReal(x, Long{0}) == Less; }
 // from its significand.  Returns false for any other exponent; `odd` is the
 // units bit.
 bool WholeExponentParity(Extended exponent, bool& odd) {
-  ExtendedParts parts = Decompose(exponent);
+  ExtendedParts parts = Parts(exponent);
   if (parts.Exponent < 0 || parts.Exponent >= 64) return false;
   int unitsBit = 63 - parts.Exponent;
   std::uint64_t fraction = parts.Significand & ((std::uint64_t{1} << unitsBit) - 1);
@@ -66,7 +68,7 @@ Extended TwoTo(Extended t) {
   Extended n = Access::Make(RoundedToWhole(Access::Of(t)));
   Extended f = t - n;
   Extended magnitude = IsNegative(f) ? -f : f;
-  Extended r = FromStep(power_steps::TwoToTheMinusOne(Decompose(magnitude))) + Long{1};
+  Extended r = FromStep(power_steps::TwoToTheMinusOne(Parts(magnitude))) + Long{1};
   if (IsNegative(f)) r = Long{1} / r;
   return Access::Make(ScaledByTwoTo(Access::Of(r), Access::Of(n)));
 }
@@ -86,7 +88,7 @@ Extended TwoTo(Extended t) {
     if (!WholeExponentParity(exponent, odd)) RaiseRunTimeError(IllegalFunctionCall, where);
     base = -base;
   }
-  Extended t = FromStep(power_steps::TimesLog2(Decompose(exponent), Decompose(base)));
+  Extended t = FromStep(power_steps::TimesLog2(Parts(exponent), Parts(base)));
   Extended magnitude = IsNegative(t) ? -t : t;
   // A NaN t, from an infinite operand, is no Less either: an overflow.
   if (CompareReal(magnitude, ScaleLimit) != Less) {
