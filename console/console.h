@@ -47,6 +47,9 @@ struct ConsoleState {
   int CursorColumn = 1;  // Width + 1: the last column was written, the wrap is pending
   int StreamColumn = 1;  // the column of redirected output
   bool Redirected = false;  // standard output is not the console
+  // Redirected to a terminal that cannot place its cursor: the stream gets
+  // every code as its glyph in UTF-8 and the line editor echoes as it goes.
+  bool DumbTerminal = false;
   bool KeyLabelLineShown = false;
   bool Used = false;  // StartConsole has run
 };
@@ -91,6 +94,21 @@ void ShowInputCursor(bool insertMode);
 void HideInputCursor();
 // Sends what changed on the display since the last update.
 void UpdateDisplay();
+
+// The line editor's access to a dumb terminal (Console().DumbTerminal).  The
+// bytes that show the line as it is edited go out with the next
+// UpdateDisplay and leave the column counter alone; a dumb terminal gets no
+// control byte but backspace, carriage return, line feed and the bell.
+void EchoGlyph(std::uint8_t code);  // the code's glyph at the terminal's cursor
+void EchoBackspace();               // one column to the left
+// Back to column 1 of the row the line is on with the text before the line
+// written again, or, when that text is not known, onto a fresh row.
+void EchoRowStart();
+// Onto a fresh row; the line is then the only text on its row.
+void EchoNewRow();
+// The finished line, shown already: the column counter moves on as if it had
+// been written by WriteText.
+void EchoLineDone(std::string_view text);
 
 // ---------------------------------------------------------------------------
 // Number text.

@@ -28,10 +28,21 @@ struct LineEditor {
   std::uint8_t Batch[BatchLimit] = {};  // typed ahead, not yet in the text
   int BatchLength = 0;
   bool FromStream = false;  // redirected standard input
-  bool Draws = true;        // false while standard output is redirected
+  // Where the line is shown: on the screen, on a dumb terminal's row as it is
+  // edited, or (standard output redirected to a file or pipe) only once
+  // finished.
+  enum class Shown { Screen, DumbTerminal, AtTheEnd } Where = Shown::Screen;
   int StartRow = 1;         // the cell of character 0; the row may scroll off the top
   int StartColumn = 1;
   int ShownLength = 0;  // how much of the line the screen shows
+  // The dumb terminal's row: from column Room back, a window on the text
+  // from WindowStart on, as Echoed says it shows; the terminal's cursor on
+  // column EchoColumn of the window.
+  int Room = 0;
+  int WindowStart = 0;
+  std::uint8_t Echoed[LineLimit] = {};
+  int EchoedLength = 0;
+  int EchoColumn = 0;
 };
 
 enum class Action {
@@ -143,7 +154,7 @@ Key StreamKey() {
 Key NextKey(const LineEditor& e) {
   if (e.FromStream) return StreamKey();
   Keyboard& keys = *ConsolePlatform().Keys;
-  if (keys.KeyWaiting() || !e.Draws) return keys.TakeKey();
+  if (keys.KeyWaiting() || e.Where != LineEditor::Shown::Screen) return keys.TakeKey();
   ShowInputCursor(e.InsertMode);
   Key key = keys.TakeKey();
   HideInputCursor();
@@ -153,9 +164,6 @@ Key NextKey(const LineEditor& e) {
 // Redirected input counts as always waiting: its batch fills to 16 characters
 // or up to the next editing code.
 bool KeyWaiting(const LineEditor& e) { return e.FromStream || ConsolePlatform().Keys->KeyWaiting(); }
-
-// ---------------------------------------------------------------------------
-// The screen.
 
 int RowOf(const LineEditor& e, int index) { return e.StartRow + (e.StartColumn - 1 + index) / Console().Width; }
 int ColumnOf(const LineEditor& e, int index) { return 1 + (e.StartColumn - 1 + index) % Console().Width; }
@@ -182,10 +190,68 @@ int FirstShownIndex(const LineEditor& e) {
   return std::max(0, (1 - e.StartRow) * Console().Width - (e.StartColumn - 1));
 }
 
+// ---------------------------------------------------------------------------
+// A dumb terminal: the line on one row, edited with backspaces and by
+// writing characters again.  A text longer than the row shows as a window
+// that holds the cursor, moved on by half a row at a time.
+
+// The terminal's cursor to `column` of the window: back with backspaces,
+// forward by writing again what the row shows.
+void EchoMoveTo(LineEditor& e, int column) {
+  for (; e.EchoColumn > column; --e.EchoColumn) EchoBackspace();
+  for (; e.EchoColumn < column; ++e.EchoColumn) EchoGlyph(e.EchoColumn < e.EchoedLength ? e.Echoed[e.EchoColumn] : ' ');
+}
+
+void EchoRefresh(LineEditor& e) {
+  if (e.Length <= e.Room) {
+    e.WindowStart = 0;
+  } else if (e.Cursor < e.WindowStart || e.Cursor > e.WindowStart + e.Room) {
+    e.WindowStart = std::max(0, e.Cursor - e.Room / 2);
+  }
+  const int visible = std::min(e.Room, e.Length - e.WindowStart);
+  auto wanted = [&](int column) { return column < visible ? e.Text[e.WindowStart + column] : std::uint8_t{' '}; };
+  auto echoed = [&](int column) { return column < e.EchoedLength ? e.Echoed[column] : std::uint8_t{' '}; };
+  const int span = std::max(visible, e.EchoedLength);
+  int first = 0;
+  while (first < span && wanted(first) == echoed(first)) ++first;
+  int last = span;
+  while (last > first && wanted(last - 1) == echoed(last - 1)) --last;
+  if (first < last) {
+    EchoMoveTo(e, first);
+    for (int column = first; column < last; ++column) EchoGlyph(wanted(column));
+    e.EchoColumn = last;
+  }
+  for (int column = 0; column < visible; ++column) e.Echoed[column] = wanted(column);
+  e.EchoedLength = visible;
+  EchoMoveTo(e, e.Cursor - e.WindowStart);
+}
+
+// The whole line on the terminal when it is finished: the rest of the row,
+// or, for a line the row held only a window of, the row written again with
+// all of it.
+void EchoFinish(LineEditor& e) {
+  if (e.WindowStart == 0 && e.Length <= e.Room) {
+    EchoMoveTo(e, e.Length);
+  } else {
+    EchoRowStart();
+    for (int i = 0; i < e.Length; ++i) EchoGlyph(e.Text[i]);
+  }
+  EchoLineDone(std::string_view(reinterpret_cast<const char*>(e.Text), static_cast<std::size_t>(e.Length)));
+  UpdateDisplay();
+}
+
+// ---------------------------------------------------------------------------
+// The screen.
+
 // Writes the line again from `from` (blanking what it no longer covers) and
 // puts the cursor back at its index.
 void Refresh(LineEditor& e, int from) {
-  if (!e.Draws) return;
+  if (e.Where == LineEditor::Shown::DumbTerminal) {
+    EchoRefresh(e);
+    UpdateDisplay();
+    return;
+  }
+  if (e.Where == LineEditor::Shown::AtTheEnd) return;
   int end = std::max(e.Length, e.ShownLength);
   from = std::max(from, FirstShownIndex(e));
   if (from < end) {
@@ -321,19 +387,39 @@ void Act(LineEditor& e, Action action) {
   }
 }
 
+// A dumb terminal's row has room for the line from the column the stream
+// stands in up to the last column but one (the last is never written, so the
+// terminal never wraps under the editor); a row with hardly any room left
+// is left for a fresh one.
+constexpr int LeastDumbRoom = 8;
+
 void Begin(LineEditor& e) {
   e.FromStream = !ConsolePlatform().InputIsConsole;
-  e.Draws = !Console().Redirected;
-  if (!e.Draws) return;
+  if (Console().DumbTerminal) {
+    e.Where = LineEditor::Shown::DumbTerminal;
+    const int width = Console().Width;
+    e.Room = width - 1 - (Console().StreamColumn - 1) % width;
+    if (e.Room < std::min(LeastDumbRoom, width - 1)) {
+      EchoNewRow();
+      e.Room = width - 1;
+    }
+    return;
+  }
+  if (Console().Redirected) {
+    e.Where = LineEditor::Shown::AtTheEnd;
+    return;
+  }
   if (Console().CursorColumn > Console().Width) NewLine();  // no typing past the right edge
   e.StartRow = Console().CursorRow;
   e.StartColumn = Console().CursorColumn;
 }
 
 // Redirected output gets the typed text at the end, where the screen would
-// show it.
-void WriteOutLine(const LineEditor& e) {
-  if (!e.Draws) WriteText(std::string_view(reinterpret_cast<const char*>(e.Text), static_cast<std::size_t>(e.Length)));
+// show it; a dumb terminal shows all of it.
+void WriteOutLine(LineEditor& e) {
+  if (e.Where == LineEditor::Shown::DumbTerminal) EchoFinish(e);
+  if (e.Where == LineEditor::Shown::AtTheEnd)
+    WriteText(std::string_view(reinterpret_cast<const char*>(e.Text), static_cast<std::size_t>(e.Length)));
 }
 
 [[noreturn]] void BreakOff(LineEditor& e) {

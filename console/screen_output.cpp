@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "platform/cp437.h"
 
 namespace {
 
@@ -140,24 +141,74 @@ void ScreenText(std::string_view text) {
 }
 
 // ---------------------------------------------------------------------------
+// The line editor's bytes for a dumb terminal, sent with the next update.
+
+std::uint8_t EchoBytes[4096];
+std::size_t EchoCount = 0;
+
+void SendEcho() {
+  if (EchoCount != 0) Machine.StandardOutput->WriteBytes(EchoBytes, EchoCount);
+  EchoCount = 0;
+}
+
+void AddEcho(std::string_view bytes) {
+  if (EchoCount + bytes.size() > sizeof EchoBytes) SendEcho();
+  for (char c : bytes) EchoBytes[EchoCount++] = static_cast<std::uint8_t>(c);
+}
+
+// What a dumb terminal's current stream line holds, so that the line editor
+// can write it again after a carriage return.
+std::uint8_t RowCodes[String::Capacity];
+int RowLength = 0;
+bool RowKnown = true;
+bool FreshRow = false;  // the line editor went on to a row of its own
+
+void NoteRowCode(std::uint8_t code) {
+  if (RowLength == String::Capacity) RowKnown = false;
+  else RowCodes[RowLength++] = code;
+}
+
+void StartRow() {
+  RowLength = 0;
+  RowKnown = true;
+  FreshRow = false;
+}
+
+// ---------------------------------------------------------------------------
 // The redirected stream: one byte per character, line ends as 13 10.  The
-// stream reports no failure, so a failed write is simply lost.
+// stream reports no failure, so a failed write is simply lost.  A dumb
+// terminal gets the glyph of every code in UTF-8 instead of its byte, with
+// the bell and tab as the screen takes them.
 
 class StreamWriter {
  public:
+  StreamWriter() { SendEcho(); }
   ~StreamWriter() { Send(); }
   void Put(std::uint8_t code) {
     if (code == CarriageReturn || code == LineFeed) {
       Add(CarriageReturn);
       Add(LineFeed);
       State.StreamColumn = 1;
-    } else {
+      StartRow();
+    } else if (!State.DumbTerminal) {
       Add(code);
       ++State.StreamColumn;
+    } else if (code == 7) {
+      Add(code);
+    } else if (code == 9) {
+      do PutGlyph(Blank);
+      while ((State.StreamColumn - 1) % TabWidth != 0);
+    } else {
+      PutGlyph(code);
     }
   }
 
  private:
+  void PutGlyph(std::uint8_t code) {
+    for (char c : GlyphUtf8(code)) Add(static_cast<std::uint8_t>(c));
+    ++State.StreamColumn;
+    NoteRowCode(code);
+  }
   void Add(std::uint8_t byte) {
     if (Count == sizeof Bytes) Send();
     Bytes[Count++] = byte;
@@ -264,7 +315,10 @@ void StartConsole(const Platform& platform) {
   State.CursorRow = std::clamp(Display().StartRow(), 1, State.Height - 1);
   State.CursorColumn = std::clamp(Display().StartColumn(), 1, State.Width);
   State.Redirected = !platform.OutputIsConsole;
+  State.DumbTerminal = State.Redirected && platform.OutputIsDumbTerminal;
   State.Used = true;
+  EchoCount = 0;
+  StartRow();
   Display().HideCursor();
   UpdateDisplay();
 }
@@ -334,6 +388,7 @@ void MoveCursor(int row, int column) {
 void PutGlyph(std::uint8_t code) { ScreenGlyph(code); }
 
 void SoundBell() {
+  if (State.DumbTerminal) AddEcho("\a");
   Display().Bell();
   UpdateDisplay();
 }
@@ -351,7 +406,42 @@ void HideInputCursor() {
   UpdateDisplay();
 }
 
-void UpdateDisplay() { Display().Flush(); }
+void UpdateDisplay() {
+  SendEcho();
+  Display().Flush();
+}
+
+void EchoGlyph(std::uint8_t code) { AddEcho(GlyphUtf8(code)); }
+
+void EchoBackspace() { AddEcho("\b"); }
+
+// The terminal wraps the stream line at W, so its current row holds what
+// came after the last full row.
+void EchoRowStart() {
+  if (FreshRow) {
+    AddEcho("\r");
+    return;
+  }
+  const int column = (State.StreamColumn - 1) % State.Width;
+  if (!RowKnown || column > RowLength) {
+    AddEcho("\r\n");
+    return;
+  }
+  AddEcho("\r");
+  for (int i = RowLength - column; i < RowLength; ++i) EchoGlyph(RowCodes[i]);
+}
+
+void EchoNewRow() {
+  AddEcho("\r\n");
+  FreshRow = true;
+}
+
+void EchoLineDone(std::string_view text) {
+  for (char c : text) {
+    ++State.StreamColumn;
+    NoteRowCode(static_cast<std::uint8_t>(c));
+  }
+}
 
 // Redirected, the report is ordinary stream output; only the screen has a
 // teletype behaviour of its own.

@@ -124,4 +124,9 @@ struct Platform {
   Process* ThisProcess;
   bool InputIsConsole;   // standard input is the keyboard
   bool OutputIsConsole;  // standard output is the display
+  // Standard output is a terminal that cannot place its cursor (TERM=dumb,
+  // or cursor addressing in no form the display knows): it takes text only,
+  // every code as its glyph in UTF-8, and of the control bytes only carriage
+  // return, line feed, backspace and the bell.  OutputIsConsole is false.
+  bool OutputIsDumbTerminal = false;
 };

@@ -5,82 +5,84 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace {
 
-enum class Lookup { NoDatabase, Missing, WithoutCursorAddress, WithCursorAddress };
+enum class Lookup { NoDatabase, Missing, Unreadable, Found };
 
 constexpr const char* SystemPlaces[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
+
+// The standard string capabilities the program reads, by number.
+constexpr int ChangeScrollRegion = 3, ColumnAddress = 8, CursorAddress = 10, CursorInvisible = 13,
+              CursorNormal = 16, KeypadLocal = 88, KeypadTransmit = 89;
+
+// A compiled description is a few kilobytes; anything larger is no description.
+constexpr std::size_t MaxDescriptionSize = 32768;
 
 bool IsDirectory(const char* path) {
   struct stat info {};
   return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-int Short(const unsigned char* bytes) {
+int Short(const std::uint8_t* bytes) {
   const int value = bytes[0] | (bytes[1] << 8);
   return value >= 0x8000 ? value - 0x10000 : value;
 }
 
-// A compiled description: a header of six little-endian shorts (magic, the
-// sizes of the names, booleans, numbers, string offsets and string table),
-// the names, the booleans padded to an even offset, the numbers (2 bytes
-// each, 4 in the 32-bit format), then the string offsets, where -1 or -2
-// means absent.  Cursor addressing is string number 10.
-Lookup ReadDescription(const char* path) {
-  const int file = open(path, O_RDONLY | O_CLOEXEC);
-  if (file < 0) return Lookup::Missing;
-  unsigned char bytes[4096];
-  ssize_t length = 0;
-  for (;;) {
-    length = read(file, bytes, sizeof bytes);
-    if (length >= 0 || errno != EINTR) break;
+// The description at `path`, read whole into `bytes`.  Only a regular file
+// is read, and the open never waits: a FIFO or a device put in the place of
+// a description must not hold up the start.
+Lookup ReadFile(const char* path, std::uint8_t* bytes, std::size_t& size) {
+  const int file = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (file < 0) return errno == ENOENT || errno == ENOTDIR ? Lookup::Missing : Lookup::Unreadable;
+  struct stat info {};
+  if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(file);
+    return Lookup::Unreadable;
+  }
+  size = 0;
+  while (size < MaxDescriptionSize) {
+    const ssize_t got = read(file, bytes + size, MaxDescriptionSize - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    size += static_cast<std::size_t>(got);
   }
   close(file);
-  if (length < 12) return Lookup::WithoutCursorAddress;
-  const int magic = Short(bytes);
-  if (magic != 0432 && magic != 01036) return Lookup::WithoutCursorAddress;
-  const int numberSize = magic == 01036 ? 4 : 2;
-  const int names = Short(bytes + 2), booleans = Short(bytes + 4), numbers = Short(bytes + 6), strings = Short(bytes + 8);
-  if (names < 0 || booleans < 0 || numbers < 0 || strings <= 10) return Lookup::WithoutCursorAddress;
-  int offset = 12 + names + booleans;
-  offset += offset % 2;
-  offset += numbers * numberSize + 10 * 2;
-  if (offset + 2 > length) return Lookup::WithoutCursorAddress;
-  return Short(bytes + offset) >= 0 ? Lookup::WithCursorAddress : Lookup::WithoutCursorAddress;
+  return Lookup::Found;
 }
 
 // One place: the description under its first letter, or under that letter's
 // hexadecimal code as some systems lay it out.
-Lookup LookIn(std::string_view place, const char* term, bool& databaseSeen) {
+Lookup LookIn(std::string_view place, const char* term, bool& databaseSeen, std::uint8_t* bytes, std::size_t& size) {
   char path[4096];
   const auto placeLength = static_cast<int>(place.size());
   std::snprintf(path, sizeof path, "%.*s", placeLength, place.data());
   if (!IsDirectory(path)) return Lookup::NoDatabase;
   databaseSeen = true;
   std::snprintf(path, sizeof path, "%.*s/%c/%s", placeLength, place.data(), term[0], term);
-  Lookup found = ReadDescription(path);
+  Lookup found = ReadFile(path, bytes, size);
   if (found != Lookup::Missing) return found;
   std::snprintf(path, sizeof path, "%.*s/%02x/%s", placeLength, place.data(), static_cast<unsigned char>(term[0]), term);
-  return ReadDescription(path);
+  return ReadFile(path, bytes, size);
 }
 
-Lookup LookUp(const char* term, const TerminfoPlaces& places) {
+// The places in the order the terminfo library searches them; the first
+// place that has an entry of that name decides.
+Lookup LookUp(const char* term, const TerminfoPlaces& places, std::uint8_t* bytes, std::size_t& size) {
   bool databaseSeen = false;
+  auto known = [](Lookup found) { return found == Lookup::Found || found == Lookup::Unreadable; };
   auto tryPlace = [&](std::string_view place) {
-    return place.empty() ? Lookup::NoDatabase : LookIn(place, term, databaseSeen);
+    return place.empty() ? Lookup::NoDatabase : LookIn(place, term, databaseSeen, bytes, size);
   };
   auto trySystem = [&] {
     for (const char* place : SystemPlaces) {
-      const Lookup found = tryPlace(place);
-      if (found == Lookup::WithCursorAddress || found == Lookup::WithoutCursorAddress) return found;
+      if (const Lookup found = tryPlace(place); known(found)) return found;
     }
     return Lookup::Missing;
   };
-  auto known = [](Lookup found) { return found == Lookup::WithCursorAddress || found == Lookup::WithoutCursorAddress; };
 
   if (places.Terminfo) {
     if (const Lookup found = tryPlace(places.Terminfo); known(found)) return found;
@@ -105,21 +107,268 @@ Lookup LookUp(const char* term, const TerminfoPlaces& places) {
   return databaseSeen ? Lookup::Missing : Lookup::NoDatabase;
 }
 
+// A capability's text without its padding ($<5>, $<2*/>), which only
+// delays a slow terminal.
+struct Unpadded {
+  char Text[64] = {};
+  std::size_t Length = 0;
+  bool Fits = true;
+  std::string_view View() const { return {Text, Length}; }
+};
+
+Unpadded WithoutPadding(const char* text) {
+  Unpadded result;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (c[0] == '$' && c[1] == '<') {
+      const char* end = std::strchr(c, '>');
+      if (end != nullptr) {
+        c = end;
+        continue;
+      }
+    }
+    if (result.Length == sizeof result.Text) {
+      result.Fits = false;
+      break;
+    }
+    result.Text[result.Length++] = *c;
+  }
+  return result;
+}
+
+// Cursor addressing in the form the renderer sends, CSI row ; column H with
+// 1-based numbers (or its HVP twin with f).
+bool IsAnsiCursorAddress(const char* cup) {
+  if (cup == nullptr) return false;
+  const Unpadded text = WithoutPadding(cup);
+  static constexpr std::string_view Forms[] = {
+      "\x1b[%i%p1%d;%p2%dH", "%i\x1b[%p1%d;%p2%dH", "\x1b[%i%p1%d;%p2%df",
+      "%i\x1b[%p1%d;%p2%df", "\x9b%i%p1%d;%p2%dH",
+  };
+  for (std::string_view form : Forms)
+    if (text.View() == form) return true;
+  return false;
+}
+
+// A fixed string (no parameters) that fits, or an empty one.
+ControlString FixedString(const char* text) {
+  ControlString result;
+  if (text == nullptr) return result;
+  const Unpadded unpadded = WithoutPadding(text);
+  if (!unpadded.Fits || unpadded.Length > ControlString::Capacity || unpadded.View().find('%') != std::string_view::npos)
+    return result;
+  std::memcpy(result.Bytes, unpadded.Text, unpadded.Length);
+  result.Length = static_cast<std::uint8_t>(unpadded.Length);
+  return result;
+}
+
+// The key capabilities that name keys of the program.
+struct StandardKey {
+  int Number;
+  TerminalKey Which;
+  std::uint8_t Modifiers;
+};
+
+constexpr StandardKey StandardKeys[] = {
+    {87, TerminalKey::Up, NoModifier},        {61, TerminalKey::Down, NoModifier},
+    {79, TerminalKey::Left, NoModifier},      {83, TerminalKey::Right, NoModifier},
+    {76, TerminalKey::Home, NoModifier},      {164, TerminalKey::End, NoModifier},
+    {77, TerminalKey::Insert, NoModifier},    {59, TerminalKey::Delete, NoModifier},
+    {82, TerminalKey::PageUp, NoModifier},    {81, TerminalKey::PageDown, NoModifier},
+    {148, TerminalKey::BackTab, NoModifier},  {85, TerminalKey::Up, ShiftHeld},      // kri
+    {84, TerminalKey::Down, ShiftHeld},       // kind
+    {66, TerminalKey::F1, NoModifier},        {68, TerminalKey::F2, NoModifier},
+    {69, TerminalKey::F3, NoModifier},        {70, TerminalKey::F4, NoModifier},
+    {71, TerminalKey::F5, NoModifier},        {72, TerminalKey::F6, NoModifier},
+    {73, TerminalKey::F7, NoModifier},        {74, TerminalKey::F8, NoModifier},
+    {75, TerminalKey::F9, NoModifier},        {67, TerminalKey::F10, NoModifier},
+    {216, TerminalKey::F11, NoModifier},      {217, TerminalKey::F12, NoModifier},
+    // The shifted keys kDC, kEND, kHOM, kIC, kLFT, kNXT, kPRV, kRIT.
+    {191, TerminalKey::Delete, ShiftHeld},    {194, TerminalKey::End, ShiftHeld},
+    {199, TerminalKey::Home, ShiftHeld},      {200, TerminalKey::Insert, ShiftHeld},
+    {201, TerminalKey::Left, ShiftHeld},      {204, TerminalKey::PageDown, ShiftHeld},
+    {206, TerminalKey::PageUp, ShiftHeld},    {210, TerminalKey::Right, ShiftHeld},
+};
+
+// The extended names of the modified cursor keys: kUP and kDN (Shift; the
+// others have standard names for that), kUP3 .. kUP8 with xterm's modifier
+// numbers (1 + Shift 1 + Alt 2 + Ctrl 4).
+struct ExtendedKey {
+  const char* Name;
+  TerminalKey Which;
+};
+
+constexpr ExtendedKey ExtendedKeys[] = {
+    {"kUP", TerminalKey::Up},     {"kDN", TerminalKey::Down},  {"kLFT", TerminalKey::Left},
+    {"kRIT", TerminalKey::Right}, {"kHOM", TerminalKey::Home}, {"kEND", TerminalKey::End},
+    {"kPRV", TerminalKey::PageUp}, {"kNXT", TerminalKey::PageDown}, {"kIC", TerminalKey::Insert},
+    {"kDC", TerminalKey::Delete},
+};
+
+void AddKey(TerminalDescription& description, const char* text, TerminalKey which, std::uint8_t modifiers) {
+  if (text == nullptr || description.KeyCount == KeyDecoder::MaxKeyStrings) return;
+  const std::size_t length = std::strlen(text);
+  if (length < 2 || length > KeyString::Capacity) return;
+  KeyString& key = description.Keys[description.KeyCount++];
+  std::memcpy(key.Bytes, text, length);
+  key.Length = static_cast<std::uint8_t>(length);
+  key.Which = which;
+  key.Modifiers = modifiers;
+}
+
+void ReadKeys(const TerminfoEntry& entry, TerminalDescription& description) {
+  for (const StandardKey& key : StandardKeys) AddKey(description, entry.String(key.Number), key.Which, key.Modifiers);
+  for (const ExtendedKey& key : ExtendedKeys) {
+    if (key.Which == TerminalKey::Up || key.Which == TerminalKey::Down)
+      AddKey(description, entry.ExtendedString(key.Name), key.Which, ShiftHeld);
+    for (int parameter = 3; parameter <= 8; ++parameter) {
+      char name[8];
+      std::snprintf(name, sizeof name, "%s%d", key.Name, parameter);
+      AddKey(description, entry.ExtendedString(name), key.Which, static_cast<std::uint8_t>(parameter - 1));
+    }
+  }
+}
+
+void ReadCapabilities(const TerminfoEntry& entry, TerminalDescription& description) {
+  TerminalCapabilities& can = description.Capabilities;
+  can.CursorVisibility = entry.String(CursorInvisible) != nullptr && entry.String(CursorNormal) != nullptr;
+  can.CursorStyle = entry.ExtendedString("Ss") != nullptr;
+  can.ColumnMove = entry.String(ColumnAddress) != nullptr;
+  can.ScrollRegion = entry.String(ChangeScrollRegion) != nullptr;
+  const ControlString transmit = FixedString(entry.String(KeypadTransmit));
+  const ControlString local = FixedString(entry.String(KeypadLocal));
+  // A mode that cannot be undone is not entered.
+  if (transmit.Length > 0 && local.Length > 0) {
+    can.KeypadTransmit = transmit;
+    can.KeypadLocal = local;
+  }
+}
+
 }  // namespace
 
-bool TerminalCanPlaceCursor(const char* term, const TerminfoPlaces& places) {
-  if (term == nullptr || term[0] == '\0') return true;
-  const std::string_view name = term;
-  if (name == "dumb") return false;
-  // A name that is not a plain file name names no description.
-  if (name.find('/') != std::string_view::npos || name[0] == '.') return false;
-  switch (LookUp(term, places)) {
-    case Lookup::WithCursorAddress:
-    case Lookup::NoDatabase: return true;
-    case Lookup::Missing:
-    case Lookup::WithoutCursorAddress: return false;
+// The layout: a header of six little-endian shorts (magic, the sizes of the
+// names, booleans, numbers, string offsets and string table), the names, the
+// booleans padded to an even offset, the numbers (2 bytes each, 4 in the
+// 32-bit format), the string offsets (-1 or -2: absent) and the string
+// table.  The extended part follows at an even offset: five shorts (the
+// counts of booleans, numbers and strings, the number of items in its table
+// and the table's size), the booleans padded to even, the numbers, the
+// string offsets, the name offsets of all its capabilities, then the table:
+// the string values, and after the last of them the names.
+bool TerminfoEntry::Parse(const std::uint8_t* bytes, std::size_t size) {
+  *this = TerminfoEntry{};
+  if (size < 12) return false;
+  const int magic = Short(bytes);
+  if (magic != 0432 && magic != 01036) return false;
+  const std::size_t numberSize = magic == 01036 ? 4 : 2;
+  const int names = Short(bytes + 2), booleans = Short(bytes + 4), numbers = Short(bytes + 6),
+            strings = Short(bytes + 8), table = Short(bytes + 10);
+  if (names < 0 || booleans < 0 || numbers < 0 || strings < 0 || table < 0) return false;
+  std::size_t offset = 12 + static_cast<std::size_t>(names + booleans);
+  offset += offset % 2;
+  offset += static_cast<std::size_t>(numbers) * numberSize;
+  Bytes = bytes;
+  Size = size;
+  StringOffsets = offset;
+  StringCount = static_cast<std::size_t>(strings);
+  StringTable = offset + StringCount * 2;
+  StringTableSize = static_cast<std::size_t>(table);
+  if (StringTable + StringTableSize > size) {
+    *this = TerminfoEntry{};
+    return false;
   }
-  return false;
+
+  std::size_t extended = StringTable + StringTableSize;
+  extended += extended % 2;
+  if (extended + 10 > size) return true;  // no extended part
+  const int extendedBooleans = Short(bytes + extended), extendedNumbers = Short(bytes + extended + 2),
+            extendedStrings = Short(bytes + extended + 4), extendedTable = Short(bytes + extended + 8);
+  if (extendedBooleans < 0 || extendedNumbers < 0 || extendedStrings < 0 || extendedTable < 0) return true;
+  std::size_t at = extended + 10 + static_cast<std::size_t>(extendedBooleans);
+  at += at % 2;
+  at += static_cast<std::size_t>(extendedNumbers) * numberSize;
+  const std::size_t nameCount = static_cast<std::size_t>(extendedBooleans + extendedNumbers + extendedStrings);
+  const std::size_t tableStart = at + static_cast<std::size_t>(extendedStrings) * 2 + nameCount * 2;
+  if (tableStart + static_cast<std::size_t>(extendedTable) > size) return true;
+  ExtendedOffsets = at;
+  ExtendedStringCount = static_cast<std::size_t>(extendedStrings);
+  ExtendedNameOffsets = at + ExtendedStringCount * 2;
+  ExtendedNameCount = nameCount;
+  ExtendedTable = tableStart;
+  ExtendedTableSize = static_cast<std::size_t>(extendedTable);
+  // The names begin after the string value that ends last.
+  for (std::size_t i = 0; i < ExtendedStringCount; ++i) {
+    const int value = Short(bytes + ExtendedOffsets + 2 * i);
+    if (value < 0 || static_cast<std::size_t>(value) >= ExtendedTableSize) continue;
+    const void* end = std::memchr(bytes + ExtendedTable + value, 0, ExtendedTableSize - static_cast<std::size_t>(value));
+    if (end == nullptr) continue;
+    const auto next = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - (bytes + ExtendedTable)) + 1;
+    if (next > ExtendedNames) ExtendedNames = next;
+  }
+  return true;
+}
+
+namespace {
+
+// The NUL-terminated text at `offset` within a table, or null.
+const char* TextAt(const std::uint8_t* table, std::size_t tableSize, int offset) {
+  if (offset < 0 || static_cast<std::size_t>(offset) >= tableSize) return nullptr;
+  if (std::memchr(table + offset, 0, tableSize - static_cast<std::size_t>(offset)) == nullptr) return nullptr;
+  return reinterpret_cast<const char*>(table + offset);
+}
+
+}  // namespace
+
+const char* TerminfoEntry::String(int number) const {
+  if (Bytes == nullptr || number < 0 || static_cast<std::size_t>(number) >= StringCount) return nullptr;
+  return TextAt(Bytes + StringTable, StringTableSize, Short(Bytes + StringOffsets + 2 * static_cast<std::size_t>(number)));
+}
+
+const char* TerminfoEntry::ExtendedString(std::string_view name) const {
+  if (Bytes == nullptr || ExtendedTable == 0) return nullptr;
+  // The string capabilities' names come after those of the booleans and numbers.
+  const std::size_t firstString = ExtendedNameCount - ExtendedStringCount;
+  for (std::size_t i = 0; i < ExtendedStringCount; ++i) {
+    const char* found = TextAt(Bytes + ExtendedTable + ExtendedNames, ExtendedTableSize - ExtendedNames,
+                               Short(Bytes + ExtendedNameOffsets + 2 * (firstString + i)));
+    if (found == nullptr || name != found) continue;
+    return TextAt(Bytes + ExtendedTable, ExtendedTableSize, Short(Bytes + ExtendedOffsets + 2 * i));
+  }
+  return nullptr;
+}
+
+TerminalDescription DescribeTerminal(const char* term, const TerminfoPlaces& places) {
+  TerminalDescription description;
+  description.Capabilities.Kind = TerminalKindOf(term);
+  if (term == nullptr || term[0] == '\0') return description;
+  const std::string_view name = term;
+  // "dumb", and a name that is not a plain file name, name no terminal that
+  // can place its cursor.
+  if (name == "dumb" || name.find('/') != std::string_view::npos || name[0] == '.') {
+    description.CanPlaceCursor = false;
+    return description;
+  }
+  static std::uint8_t bytes[MaxDescriptionSize];
+  std::size_t size = 0;
+  switch (LookUp(term, places, bytes, size)) {
+    case Lookup::NoDatabase: return description;
+    case Lookup::Missing:
+    case Lookup::Unreadable: description.CanPlaceCursor = false; return description;
+    case Lookup::Found: break;
+  }
+  TerminfoEntry entry;
+  if (!entry.Parse(bytes, size)) {
+    description.CanPlaceCursor = false;
+    return description;
+  }
+  // The keys count whatever the output can do.
+  ReadKeys(entry, description);
+  description.CanPlaceCursor = IsAnsiCursorAddress(entry.String(CursorAddress));
+  if (description.CanPlaceCursor) ReadCapabilities(entry, description);
+  return description;
+}
+
+bool TerminalCanPlaceCursor(const char* term, const TerminfoPlaces& places) {
+  return DescribeTerminal(term, places).CanPlaceCursor;
 }
 
 TerminalKind TerminalKindOf(const char* term) {

@@ -1,7 +1,13 @@
-// What the program learns from TERM: whether the terminal can place its
-// cursor at all, and which cursor-shape sequence it takes.
+// What the program learns from TERM and the terminal's compiled description:
+// whether the terminal can place its cursor in the ANSI way, which of the
+// renderer's sequences it declares, its keypad modes and its key strings.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/key_decoder.h"
 #include "platform/terminal_screen.h"
 
 // Where the terminal descriptions are looked for, from the environment.
@@ -11,9 +17,43 @@ struct TerminfoPlaces {
   const char* Home = nullptr;          // HOME, for ~/.terminfo
 };
 
-// False for TERM=dumb and for a TERM whose compiled description is missing
-// or has no cursor addressing (cup).  An unset or empty TERM, or a machine
-// with no description database at all, gets the benefit of the doubt.
+// A compiled description (the terminfo binary format, with its extended
+// names), read in place from its bytes.
+class TerminfoEntry {
+ public:
+  // False when the bytes are not a description.
+  bool Parse(const std::uint8_t* bytes, std::size_t size);
+  // A standard string capability by its number (cursor addressing is 10),
+  // or an extended one by name; null when absent.  Both point into the bytes.
+  const char* String(int number) const;
+  const char* ExtendedString(std::string_view name) const;
+
+ private:
+  const std::uint8_t* Bytes = nullptr;
+  std::size_t Size = 0;
+  std::size_t StringOffsets = 0, StringCount = 0, StringTable = 0, StringTableSize = 0;
+  std::size_t ExtendedOffsets = 0, ExtendedStringCount = 0, ExtendedNameOffsets = 0, ExtendedNameCount = 0;
+  std::size_t ExtendedTable = 0, ExtendedTableSize = 0, ExtendedNames = 0;
+};
+
+// What the program takes from the description of the running terminal.
+struct TerminalDescription {
+  // False for TERM=dumb and for a TERM whose compiled description is missing,
+  // has no cursor addressing (cup) or addresses the cursor in another form
+  // than the ANSI CSI row ; column H.  An unset or empty TERM, or a machine
+  // with no description database at all, gets the benefit of the doubt.
+  bool CanPlaceCursor = true;
+  // The renderer's sequences the description declares; all of them, and no
+  // keypad modes, without a description.
+  TerminalCapabilities Capabilities;
+  // The key strings of the description that name keys of the program.
+  KeyString Keys[KeyDecoder::MaxKeyStrings];
+  int KeyCount = 0;
+};
+
+TerminalDescription DescribeTerminal(const char* term, const TerminfoPlaces& places);
+
+// DescribeTerminal's CanPlaceCursor alone.
 bool TerminalCanPlaceCursor(const char* term, const TerminfoPlaces& places);
 
 // The Linux console for TERM=linux and its variants (linux-16color, ...).

@@ -45,6 +45,40 @@ void TerminalKeyboard::DecodeBuffered() {
   if (ByteNext == ByteCount) {
     for (; PendingBreaks > 0; --PendingBreaks) Push(Key::BreakKey());
   }
+  ReportAnswers();
+}
+
+// Every byte read so far through the decoder; the keys are queued while
+// there is room, or dropped.
+void TerminalKeyboard::FeedDecoder(bool keepKeys) {
+  Key keys[KeyDecoder::MaxKeysPerCall];
+  while (ByteNext < ByteCount) {
+    const int count = Decoder.Feed(Bytes[ByteNext++], keys);
+    if (keepKeys && HasRoom()) PushAll(keys, count);
+  }
+}
+
+void TerminalKeyboard::ReportAnswers() {
+  const TerminalAnswers& now = Decoder.Answers();
+  if (Events == nullptr || (now.CursorStyle == Reported.CursorStyle && now.DeviceAttributes == Reported.DeviceAttributes))
+    return;
+  Reported = now;
+  Events->Answered(now);
+}
+
+void TerminalKeyboard::AddKeyStrings(const KeyString* strings, int count) {
+  for (int i = 0; i < count; ++i) Decoder.AddKeyString(strings[i]);
+}
+
+void TerminalKeyboard::AwaitAnswers(int milliseconds) {
+  const long long deadline = MonotonicMilliseconds() + milliseconds;
+  for (;;) {
+    FeedDecoder(true);
+    ReportAnswers();
+    const long long left = deadline - MonotonicMilliseconds();
+    if (Lost || Decoder.Answers().DeviceAttributes || left <= 0) return;
+    Wait(static_cast<int>(left));
+  }
 }
 
 // A sequence still open when no byte has come for the Esc timeout is settled
@@ -124,15 +158,15 @@ Key TerminalKeyboard::TakeKey() {
 void TerminalKeyboard::DiscardKeys() {
   // Keys typed ahead include those still in the terminal's buffer: read them
   // too, through the decoder so that no sequence is torn.
-  Key keys[KeyDecoder::MaxKeysPerCall];
   for (int round = 0; round < 64; ++round) {
-    while (ByteNext < ByteCount) Decoder.Feed(Bytes[ByteNext++], keys);
+    FeedDecoder(false);
     Count = 0;
     PendingBreaks = 0;
     if (!Wait(0)) break;
   }
-  while (ByteNext < ByteCount) Decoder.Feed(Bytes[ByteNext++], keys);
+  FeedDecoder(false);
   Head = 0;
   Count = 0;
   PendingBreaks = 0;
+  ReportAnswers();
 }

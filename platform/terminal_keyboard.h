@@ -18,6 +18,9 @@ class KeyboardEvents {
   // Does that work (it may redraw the screen); returns how many break keys
   // to queue, after the keys already read.
   virtual int Service() = 0;
+  // The terminal has answered a query (its cursor style, its device
+  // attributes) since the last call.
+  virtual void Answered(const TerminalAnswers&) {}
 };
 
 class TerminalKeyboard final : public Keyboard {
@@ -38,6 +41,16 @@ class TerminalKeyboard final : public Keyboard {
   Key TakeKey() override;
   void DiscardKeys() override;
 
+  // The key strings of the terminal's description, decoded before the
+  // built-in sequences.
+  void AddKeyStrings(const KeyString* strings, int count);
+  const TerminalAnswers& Answers() const { return Decoder.Answers(); }
+  void SetKeypadTransmit(bool on) { Decoder.SetKeypadTransmit(on); }
+  // Reads the terminal for at most `milliseconds` until the device attributes
+  // answer has come (the last of the answers to the start-up queries); keys
+  // read meanwhile are queued while there is room.  For the end of the run.
+  void AwaitAnswers(int milliseconds);
+
  private:
   bool HasRoom() const { return QueueCapacity - Count >= KeyDecoder::MaxKeysPerCall; }
   void Push(Key key);
@@ -46,6 +59,8 @@ class TerminalKeyboard final : public Keyboard {
   void DecodeBuffered();
   void SettleEscape();
   void BecomeLost();
+  void FeedDecoder(bool keepKeys);
+  void ReportAnswers();
   // One poll() of the terminal and the wake descriptor, at most `timeout`
   // milliseconds (-1: no limit), and a read of what arrived.  False when
   // nothing came.
@@ -64,4 +79,5 @@ class TerminalKeyboard final : public Keyboard {
   std::uint8_t Bytes[256] = {};
   int ByteNext = 0, ByteCount = 0;
   int PendingBreaks = 0;  // breaks signalled, queued once the bytes before them are
+  TerminalAnswers Reported;  // the answers Events has been told of
 };

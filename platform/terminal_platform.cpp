@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
@@ -37,11 +40,32 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 
 int WakeRead = -1;
 int WakeWrite = -1;
-int EmergencyDisplay = -1;  // the display's descriptor, -1 when nothing may be sent to it
-const char* EmergencyBytes = nullptr;
-std::size_t EmergencyLength = 0;
 int SettingsDescriptor = -1;  // the keyboard's terminal, -1 when its settings were not changed
 termios SavedSettings{};
+
+// The emergency restore writes to the display through a descriptor of its
+// own that never blocks (a second open of the same terminal, so that
+// O_NONBLOCK does not touch the description shared with the shell), and
+// gives up after a bounded wait: a terminal that does not read must not keep
+// an ending signal from ending the program.
+int EmergencyDisplay = -1;        // -1 when nothing may be sent to the display
+bool EmergencyWaits = false;      // EmergencyDisplay is the display's own blocking descriptor
+constexpr int EmergencyMilliseconds = 500;
+constexpr char Cancel = 0x18;     // CAN: abandons an escape sequence cut off by the signal
+// True while a frame is being written to the display: a signal then may have
+// cut it in the middle of a sequence.
+std::atomic<bool> FrameInFlight{false};
+// The restore bytes in two buffers: the program prepares the one not in use
+// and then switches to it, so a handler always finds a whole sequence.
+char EmergencyBytes[2][EmergencyBytesCapacity] = {};
+std::size_t EmergencyLengths[2] = {0, 0};
+std::atomic<int> EmergencyCurrent{0};
+
+long long Milliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 // Every byte, or as many as the descriptor takes: interrupted and short writes
 // go on; a full disk, a closed pipe or a vanished terminal end the attempt.
@@ -61,10 +85,50 @@ void WriteAll(int descriptor, const char* bytes, std::size_t count) {
   }
 }
 
+// WriteAll until `deadline` (monotonic milliseconds) at the latest.  A
+// descriptor that may block is written only once poll says it takes bytes.
+// Async-signal-safe.
+void WriteBounded(int descriptor, bool mayBlock, const char* bytes, std::size_t count, long long deadline) {
+  while (count > 0) {
+    if (mayBlock) {
+      pollfd ready = {descriptor, POLLOUT, 0};
+      const long long left = deadline - Milliseconds();
+      if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0 || (ready.revents & POLLOUT) == 0) {
+        if (Milliseconds() >= deadline || (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
+        continue;
+      }
+    }
+    const ssize_t written = write(descriptor, bytes, count);
+    if (written > 0) {
+      bytes += written;
+      count -= static_cast<std::size_t>(written);
+    } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pollfd ready = {descriptor, POLLOUT, 0};
+      const long long left = deadline - Milliseconds();
+      if (left <= 0) return;
+      poll(&ready, 1, static_cast<int>(left));
+    } else {
+      return;
+    }
+  }
+}
+
 void EmergencyRestore() {
   if (!NeedsRestore.exchange(false)) return;
-  if (EmergencyDisplay >= 0) WriteAll(EmergencyDisplay, EmergencyBytes, EmergencyLength);
+  if (EmergencyDisplay >= 0) {
+    const long long deadline = Milliseconds() + EmergencyMilliseconds;
+    if (FrameInFlight.load()) WriteBounded(EmergencyDisplay, EmergencyWaits, &Cancel, 1, deadline);
+    const int current = EmergencyCurrent.load();
+    WriteBounded(EmergencyDisplay, EmergencyWaits, EmergencyBytes[current], EmergencyLengths[current], deadline);
+  }
   if (SettingsDescriptor >= 0) tcsetattr(SettingsDescriptor, TCSANOW, &SavedSettings);
+}
+
+// Prepares the restore bytes for the emergency and switches to them.
+void PrepareEmergencyBytes(const TerminalCapabilities& capabilities, int foundStyle) {
+  const int next = 1 - EmergencyCurrent.load();
+  EmergencyLengths[next] = EmergencyResetSequence(capabilities, foundStyle, EmergencyBytes[next]);
+  EmergencyCurrent = next;
 }
 
 void NoteSignal(int number) {
@@ -206,10 +270,15 @@ termios RawSettings(termios settings) {
 // ---------------------------------------------------------------------------
 // The pieces of the platform.
 
+// The display's descriptor; a frame in writing is marked, for the emergency.
 class DescriptorSink final : public ByteSink {
  public:
   explicit DescriptorSink(int descriptor) : Descriptor(descriptor) {}
-  void Send(const char* bytes, std::size_t count) override { WriteAll(Descriptor, bytes, count); }
+  void Send(const char* bytes, std::size_t count) override {
+    FrameInFlight = true;
+    WriteAll(Descriptor, bytes, count);
+    FrameInFlight = false;
+  }
 
  private:
   int Descriptor;
@@ -221,9 +290,10 @@ class Session;
 // draws.
 class SessionScreen final : public TerminalScreen {
  public:
-  SessionScreen(int width, int height, TerminalKind kind, ByteSink& sink, Session& owner)
-      : TerminalScreen(width, height, kind, sink), Owner(owner) {}
+  SessionScreen(int width, int height, const TerminalCapabilities& capabilities, ByteSink& sink, Session& owner)
+      : TerminalScreen(width, height, capabilities, sink), Owner(owner) {}
   void Flush() override;
+  void RestoreCursor() override;
 
  private:
   Session& Owner;
@@ -232,8 +302,12 @@ class SessionScreen final : public TerminalScreen {
 // A display for a process without a terminal: the right size, showing nothing.
 class NullDisplay final : public TextDisplay {
  public:
-  int Width() const override { return 80; }
-  int Height() const override { return 25; }
+  void SetSize(int width, int height) {
+    W = width;
+    H = height;
+  }
+  int Width() const override { return W; }
+  int Height() const override { return H; }
   int StartRow() const override { return 1; }
   int StartColumn() const override { return 1; }
   void PutCells(int, int, const std::uint8_t*, int) override {}
@@ -245,7 +319,23 @@ class NullDisplay final : public TextDisplay {
   void RestoreCursor() override {}
   void Bell() override {}
   void Flush() override {}
+
+ private:
+  int W = 80, H = 25;
 };
+
+// The size of the terminal on `descriptor`, 80 x 25 when it tells none;
+// bounded so that the cell model stays a sane size, and two rows at least,
+// since the text area is all rows but the last.
+void SizeOf(int descriptor, int& width, int& height) {
+  width = 80;
+  height = 25;
+  winsize size{};
+  if (ioctl(descriptor, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    width = std::min<int>(size.ws_col, 1000);
+    height = std::clamp<int>(size.ws_row, 2, 1000);
+  }
+}
 
 // Standard input when it is not the terminal.  An interrupt signal that comes
 // while it is waited on is reported as StreamInterrupted, the Ctrl-Break of
@@ -326,19 +416,21 @@ class TerminalProcess final : public Process {
 // The terminal, its keyboard and its screen for the whole run.
 class Session final : public KeyboardEvents {
  public:
-  Session(int keyDescriptor, int displayDescriptor, TerminalKind kind, bool settingsSaved)
-      : Sink(displayDescriptor), Keys(keyDescriptor, this), StandardInput(*this), ThisProcess(*this), KeyDescriptor(keyDescriptor),
-        SettingsSaved(settingsSaved) {
+  // `textDescriptor`: a dumb terminal that standard output writes text to,
+  // whose width the text is laid out for; -1 when there is none.
+  Session(int keyDescriptor, int displayDescriptor, int textDescriptor, const TerminalDescription& description,
+          bool settingsSaved)
+      : Sink(displayDescriptor), Keys(keyDescriptor, this), StandardInput(*this), ThisProcess(*this),
+        Capabilities(description.Capabilities), KeyDescriptor(keyDescriptor), SettingsSaved(settingsSaved) {
+    Keys.AddKeyStrings(description.Keys, description.KeyCount);
+    int width = 80, height = 25;
     if (displayDescriptor >= 0) {
-      int width = 80, height = 25;
-      winsize size{};
-      if (ioctl(displayDescriptor, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        // Bounded so that the cell model stays a sane size; two rows at least,
-        // since the text area is all rows but the last.
-        width = std::min<int>(size.ws_col, 1000);
-        height = std::clamp<int>(size.ws_row, 2, 1000);
-      }
-      Screen = new SessionScreen(width, height, kind, Sink, *this);
+      SizeOf(displayDescriptor, width, height);
+      Screen = new SessionScreen(width, height, Capabilities, Sink, *this);
+      Keys.SetKeypadTransmit(Capabilities.KeypadTransmit.Length > 0);
+    } else if (textDescriptor >= 0) {
+      SizeOf(textDescriptor, width, height);
+      Nothing.SetSize(width, height);
     }
   }
 
@@ -349,6 +441,15 @@ class Session final : public KeyboardEvents {
   Process* ProcessOf() { return &ThisProcess; }
 
   int WakeDescriptor() const override { return WakeRead; }
+
+  // The cursor style the terminal reported is the one every way out
+  // restores from now on.
+  void Answered(const TerminalAnswers& answers) override {
+    if (Screen == nullptr || answers.CursorStyle < 0 || answers.CursorStyle == FoundStyle) return;
+    FoundStyle = answers.CursorStyle;
+    Screen->SetFoundCursorStyle(FoundStyle);
+    PrepareEmergencyBytes(Capabilities, FoundStyle);
+  }
 
   int Service() override {
     char drained[64];
@@ -391,13 +492,29 @@ class Session final : public KeyboardEvents {
     NeedsRestore = SettingsSaved || Screen != nullptr;
   }
 
-  // The normal way back: the cursor visible in its default shape, then the
-  // saved settings.  Does nothing the second time.
+  // The normal way back: the cursor visible in the shape it had at start,
+  // the keypad in its normal mode, then the saved settings.  Does nothing the
+  // second time.  The bytes go out with the ending signals still open, so
+  // that a terminal that does not read cannot hold up a kill: a signal that
+  // comes meanwhile does the emergency restore, which covers everything.
   void Restore() {
+    if (!NeedsRestore.load()) return;
+    if (Screen) {
+      AwaitAnswers();
+      Screen->Leave();
+    }
     EndingSignalsBlocked blocked;
     if (!NeedsRestore.exchange(false)) return;
-    if (Screen) Screen->Leave();
     if (SettingsSaved) tcsetattr(KeyDescriptor, TCSANOW, &SavedSettings);
+  }
+
+  // The cursor style can be restored only once its answer is in: at the end
+  // the terminal gets a bounded wait for it (ended at once by the sentinel
+  // that follows it), once.
+  void AwaitAnswers() {
+    if (Awaited || Screen == nullptr || !Screen->AskedCursorStyle()) return;
+    Awaited = true;
+    if (!Keys.Answers().DeviceAttributes) Keys.AwaitAnswers(AnswerWaitMilliseconds);
   }
 
   [[noreturn]] void End(int status) {
@@ -415,6 +532,8 @@ class Session final : public KeyboardEvents {
     EnterRawMode();
   }
 
+  static constexpr int AnswerWaitMilliseconds = 500;
+
   DescriptorSink Sink;
   SessionScreen* Screen = nullptr;
   NullDisplay Nothing;
@@ -422,6 +541,9 @@ class Session final : public KeyboardEvents {
   StandardInputStream StandardInput;
   StandardOutputStream StandardOutput;
   TerminalProcess ThisProcess;
+  TerminalCapabilities Capabilities;
+  int FoundStyle = -1;
+  bool Awaited = false;
   int KeyDescriptor;
   bool SettingsSaved;
 };
@@ -429,6 +551,11 @@ class Session final : public KeyboardEvents {
 void SessionScreen::Flush() {
   if (Owner.ScreenEventsPending()) Owner.ServiceScreen(false);
   TerminalScreen::Flush();
+}
+
+void SessionScreen::RestoreCursor() {
+  Owner.AwaitAnswers();
+  TerminalScreen::RestoreCursor();
 }
 
 void TerminalProcess::End(int status) { Owner.End(status); }
@@ -454,6 +581,34 @@ void OpenClosedStandardDescriptors() {
   }
 }
 
+// Whether two descriptors lead to the same terminal device: only then do the
+// terminal's answers to what is written on one arrive on the other.
+// /dev/tty stands for the controlling terminal, whichever that is.
+bool SameTerminal(int first, int second) {
+  struct stat a {}, b {};
+  if (fstat(first, &a) != 0 || fstat(second, &b) != 0 || !S_ISCHR(a.st_mode) || !S_ISCHR(b.st_mode)) return false;
+  if (a.st_rdev == b.st_rdev) return true;
+  const dev_t controlling = makedev(5, 0);
+  auto isControlling = [](int descriptor) { return tcgetsid(descriptor) == getsid(0); };
+  return (a.st_rdev == controlling && isControlling(second)) || (b.st_rdev == controlling && isControlling(first));
+}
+
+// A second, non-blocking descriptor of the display's terminal for the
+// emergency restore; -1 when the terminal cannot be opened again.
+int OpenEmergencyDisplay(int display) {
+  char path[256];
+  if (ttyname_r(display, path, sizeof path) == 0) {
+    const int opened = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (opened >= 0 && SameTerminal(opened, display)) return opened;
+    if (opened >= 0) close(opened);
+  }
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", display);
+  const int opened = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (opened >= 0 && SameTerminal(opened, display)) return opened;
+  if (opened >= 0) close(opened);
+  return -1;
+}
+
 int OpenControllingTerminal() {
   const int descriptor = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (descriptor >= 0 && !isatty(descriptor)) {
@@ -473,15 +628,20 @@ Platform OpenTerminalPlatform() {
     const char* term = std::getenv("TERM");
     const TerminfoPlaces places = {std::getenv("TERMINFO"), std::getenv("TERMINFO_DIRS"), std::getenv("HOME")};
     // A terminal that cannot place its cursor gets no escape sequence at all:
-    // the program writes to it as to a file.
-    const bool canPlaceCursor = TerminalCanPlaceCursor(term, places);
-    const TerminalKind kind = TerminalKindOf(term);
+    // the program writes text to it, as to a file but with glyphs.
+    static TerminalDescription description;
+    description = DescribeTerminal(term, places);
+    const bool canPlaceCursor = description.CanPlaceCursor;
 
     int controlling = -1;
     if (!inputIsTerminal || !outputIsTerminal) controlling = OpenControllingTerminal();
     const int keyDescriptor = inputIsTerminal ? STDIN_FILENO : controlling;
     int displayDescriptor = outputIsTerminal ? STDOUT_FILENO : controlling;
     if (!canPlaceCursor) displayDescriptor = -1;
+    // Only a terminal whose answers come back on the keyboard is asked.
+    TerminalCapabilities& can = description.Capabilities;
+    can.AskCursorStyle = can.CursorStyle && can.Kind == TerminalKind::Standard && displayDescriptor >= 0 &&
+                         keyDescriptor >= 0 && SameTerminal(keyDescriptor, displayDescriptor);
 
     const bool settingsSaved = keyDescriptor >= 0 && tcgetattr(keyDescriptor, &SavedSettings) == 0;
     int wake[2];
@@ -489,13 +649,17 @@ Platform OpenTerminalPlatform() {
       WakeRead = wake[0];
       WakeWrite = wake[1];
     }
-    EmergencyDisplay = displayDescriptor;
-    const std::string_view reset = EmergencyResetSequence(kind);
-    EmergencyBytes = reset.data();
-    EmergencyLength = reset.size();
+    if (displayDescriptor >= 0) {
+      EmergencyDisplay = OpenEmergencyDisplay(displayDescriptor);
+      EmergencyWaits = EmergencyDisplay < 0;
+      if (EmergencyWaits) EmergencyDisplay = displayDescriptor;
+    }
+    PrepareEmergencyBytes(can, -1);
     SettingsDescriptor = settingsSaved ? keyDescriptor : -1;
 
-    TheSession = new Session(keyDescriptor, displayDescriptor, kind, settingsSaved);
+    const bool outputIsDumbTerminal = outputIsTerminal && !canPlaceCursor;
+    TheSession = new Session(keyDescriptor, displayDescriptor, outputIsDumbTerminal ? STDOUT_FILENO : -1, description,
+                             settingsSaved);
     InstallSignalHandlers();
     TheSession->EnterRawMode();
     std::atexit(RestoreAtExit);
@@ -505,7 +669,8 @@ Platform OpenTerminalPlatform() {
                     TheSession->Output(),
                     TheSession->ProcessOf(),
                     inputIsTerminal,
-                    outputIsTerminal && canPlaceCursor};
+                    outputIsTerminal && canPlaceCursor,
+                    outputIsDumbTerminal};
   }();
   return opened;
 }

@@ -92,17 +92,44 @@ void AppendForward(std::string& out, const std::uint8_t* shownRow, int from, int
   }
 }
 
-}  // namespace
-
-std::string_view EmergencyResetSequence(TerminalKind kind) {
-  // DECSC, DECSTBM reset (which homes the cursor), DECRC, SGR 0, DECTCEM
-  // show, then the default cursor shape.
-  if (kind == TerminalKind::LinuxConsole) return "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?25h\x1b[?0c";
-  return "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?25h\x1b[0 q";
+// The cursor's shape as the program found it: the style the terminal
+// reported, or the terminal's default.
+void AppendFoundShape(std::string& out, TerminalKind kind, int foundStyle) {
+  if (kind == TerminalKind::LinuxConsole) {
+    out += "\x1b[?0c";
+    return;
+  }
+  out += "\x1b[";
+  AppendNumber(out, foundStyle > 0 ? foundStyle : 0);
+  out += " q";
 }
 
+// DECRQSS for DECSCUSR, then DA1 as the sentinel.
+constexpr std::string_view CursorStyleQuery = "\x1bP$q q\x1b\\\x1b[c";
+
+}  // namespace
+
+std::size_t EmergencyResetSequence(const TerminalCapabilities& capabilities, int foundStyle, char* out) {
+  // DECSC, DECSTBM reset (which homes the cursor), DECRC, SGR 0, DECTCEM
+  // show, the cursor shape, the keypad's normal mode.
+  std::string bytes;
+  if (capabilities.ScrollRegion) bytes += "\x1b" "7\x1b[r\x1b" "8";
+  bytes += "\x1b[0m";
+  if (capabilities.CursorVisibility) bytes += "\x1b[?25h";
+  if (capabilities.CursorStyle || capabilities.Kind == TerminalKind::LinuxConsole)
+    AppendFoundShape(bytes, capabilities.Kind, foundStyle);
+  bytes += capabilities.KeypadLocal.View();
+  const std::size_t length = std::min(bytes.size(), EmergencyBytesCapacity);
+  std::copy_n(bytes.data(), length, out);
+  return length;
+}
+
+// Without a description: the xterm set, and the Linux console's own shapes.
 TerminalScreen::TerminalScreen(int width, int height, TerminalKind kind, ByteSink& sink)
-    : W(std::max(width, 1)), H(std::max(height, 1)), Kind(kind), Sink(sink) {
+    : TerminalScreen(width, height, TerminalCapabilities{.Kind = kind}, sink) {}
+
+TerminalScreen::TerminalScreen(int width, int height, const TerminalCapabilities& capabilities, ByteSink& sink)
+    : W(std::max(width, 1)), H(std::max(height, 1)), Can(capabilities), Sink(sink) {
   const auto cells = static_cast<std::size_t>(W) * static_cast<std::size_t>(H);
   Wanted.assign(cells, Blank);
   Shown.assign(cells, Blank);
@@ -131,8 +158,9 @@ void TerminalScreen::ScrollUp(int top, int bottom) {
   auto last = Wanted.begin() + static_cast<std::ptrdiff_t>(Index(bottom, 1)) + W;
   std::copy(first + W, last, first);
   std::fill(last - W, last, Blank);
-  // A scroll region needs two rows; a one-row band is simply redrawn.
-  if (top == bottom) return;
+  // A scroll region needs two rows and a terminal that has one; otherwise
+  // the band is simply redrawn.
+  if (top == bottom || !Can.ScrollRegion) return;
   if (ScrollCount > 0 && Scrolls[ScrollCount - 1].Top == top && Scrolls[ScrollCount - 1].Bottom == bottom) {
     ++Scrolls[ScrollCount - 1].Count;
   } else if (ScrollCount < MaxScrolls) {
@@ -173,6 +201,7 @@ void TerminalScreen::RequestRedraw() {
   TerminalVisibility = Visibility::Unknown;
   TerminalShape = Shape::Unknown;
   ColoursSet = false;
+  KeypadSet = false;  // the keypad mode may have been changed meanwhile
 }
 
 // The cheapest way from the terminal's cursor to (row, column): CUP always
@@ -192,7 +221,7 @@ void TerminalScreen::MoveTo(int row, int column, const std::uint8_t* shownRow, C
     if (column == cursor.Column) return;
     if (column > cursor.Column) consider(Forward, ForwardCost(shownRow, cursor.Column, column));
     consider(Return, 1 + ForwardCost(shownRow, 1, column));
-    consider(Cha, ChaCost(column));
+    if (Can.ColumnMove) consider(Cha, ChaCost(column));
   } else if (cursor.Known && cursor.Row + 1 == row) {
     consider(ReturnLineFeed, 2 + ForwardCost(shownRow, 1, column));
   }
@@ -273,12 +302,14 @@ void TerminalScreen::DrawScrolls(std::vector<std::uint8_t>& shown, CursorPlace& 
 }
 
 void TerminalScreen::AppendShape(Shape shape, std::string& out) const {
-  if (Kind == TerminalKind::LinuxConsole) {
-    // The Linux console's cursor size, CSI ? n c: 0 default, 2 underline, 8 block.
-    out += shape == Shape::Underline ? "\x1b[?2c" : shape == Shape::Block ? "\x1b[?8c" : "\x1b[?0c";
+  if (shape == Shape::Default) {
+    AppendFoundShape(out, Can.Kind, FoundStyle);
+  } else if (Can.Kind == TerminalKind::LinuxConsole) {
+    // The Linux console's cursor size, CSI ? n c: 2 underline, 8 block.
+    out += shape == Shape::Underline ? "\x1b[?2c" : "\x1b[?8c";
   } else {
-    // DECSCUSR, CSI n SP q: 0 default, 4 steady underline, 2 steady block.
-    out += shape == Shape::Underline ? "\x1b[4 q" : shape == Shape::Block ? "\x1b[2 q" : "\x1b[0 q";
+    // DECSCUSR, CSI n SP q: 4 steady underline, 2 steady block.
+    out += shape == Shape::Underline ? "\x1b[4 q" : "\x1b[2 q";
   }
 }
 
@@ -312,13 +343,23 @@ void TerminalScreen::Flush() {
     TerminalCursor = patchCursor;
   }
   Frame.clear();
+  if (Can.AskCursorStyle && !Asked) {
+    // Asked once, before anything is drawn; the answers come with the keys.
+    Frame += CursorStyleQuery;
+    Asked = true;
+  }
+  if (!KeypadSet) {
+    // Keypad transmit mode: the keys then send what the description lists.
+    Frame += Can.KeypadTransmit.View();
+    KeypadSet = true;
+  }
   if (!ColoursSet) {
     Frame += "\x1b[0m";  // SGR 0: the terminal's normal colours are the normal attribute
     ColoursSet = true;
   }
   Frame.append(static_cast<std::size_t>(PendingBells), '\a');
   PendingBells = 0;
-  if (!body.empty() && TerminalVisibility != Visibility::Hidden) {
+  if (!body.empty() && TerminalVisibility != Visibility::Hidden && Can.CursorVisibility) {
     Frame += "\x1b[?25l";  // DECTCEM: no cursor flickering over the cells while they change
     TerminalVisibility = Visibility::Hidden;
   }
@@ -326,19 +367,21 @@ void TerminalScreen::Flush() {
   SendFrame();
 }
 
-// The cursor part of the frame, then the one write.
+// The cursor part of the frame, then the one write.  A terminal without
+// DECTCEM shows its cursor all the time; one without cursor styles keeps its
+// own.
 void TerminalScreen::SendFrame() {
   if (WantVisible) {
     MoveTo(WantRow, WantColumn, &Shown[Index(WantRow, 1)], TerminalCursor, Frame);
-    if (TerminalShape != WantShape) {
+    if (TerminalShape != WantShape && SendsShapes()) {
       AppendShape(WantShape, Frame);
       TerminalShape = WantShape;
     }
-    if (TerminalVisibility != Visibility::Shown) {
+    if (TerminalVisibility != Visibility::Shown && Can.CursorVisibility) {
       Frame += "\x1b[?25h";  // DECTCEM
       TerminalVisibility = Visibility::Shown;
     }
-  } else if (TerminalVisibility != Visibility::Hidden) {
+  } else if (TerminalVisibility != Visibility::Hidden && Can.CursorVisibility) {
     Frame += "\x1b[?25l";  // DECTCEM
     TerminalVisibility = Visibility::Hidden;
   }
@@ -347,8 +390,10 @@ void TerminalScreen::SendFrame() {
 
 void TerminalScreen::Leave() {
   Frame.clear();
-  if (TerminalShape != Shape::Default) AppendShape(Shape::Default, Frame);
-  if (TerminalVisibility != Visibility::Shown) Frame += "\x1b[?25h";  // DECTCEM
+  if (KeypadSet) Frame += Can.KeypadLocal.View();
+  if (TerminalShape != Shape::Default && SendsShapes()) AppendShape(Shape::Default, Frame);
+  if (TerminalVisibility != Visibility::Shown && Can.CursorVisibility) Frame += "\x1b[?25h";  // DECTCEM
+  KeypadSet = false;
   TerminalShape = Shape::Default;
   TerminalVisibility = Visibility::Shown;
   if (!Frame.empty()) Sink.Send(Frame.data(), Frame.size());

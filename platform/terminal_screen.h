@@ -24,14 +24,44 @@ class ByteSink {
 // stray character for the xterm one; everything else takes the xterm one.
 enum class TerminalKind { Standard, LinuxConsole };
 
+// A fixed control string of the terminal's description (smkx, rmkx).
+struct ControlString {
+  static constexpr int Capacity = 31;
+  char Bytes[Capacity] = {};
+  std::uint8_t Length = 0;
+  std::string_view View() const { return {Bytes, Length}; }
+};
+
+// Which of the renderer's optional sequences the terminal takes.  Cursor
+// placement (CUP), erasing (ED, EL), SGR 0, DECSC and DECRC every ANSI
+// terminal takes; the rest only one that declares it, except that with no
+// description at all the xterm set is assumed.
+struct TerminalCapabilities {
+  TerminalKind Kind = TerminalKind::Standard;
+  bool CursorVisibility = true;  // DECTCEM (civis, cnorm)
+  bool CursorStyle = true;       // DECSCUSR (Ss); the Linux console has its own
+  bool ColumnMove = true;        // CHA (hpa)
+  bool ScrollRegion = true;      // DECSTBM (csr)
+  // The first update asks for the cursor style (DECRQSS) and then for the
+  // device attributes, whose answer every terminal gives, as a sentinel.
+  bool AskCursorStyle = false;
+  ControlString KeypadTransmit = {};  // smkx: with the first update and after each redraw request
+  ControlString KeypadLocal = {};     // rmkx: on leaving
+};
+
 // Bytes that put a terminal back in a sane state from any state the renderer
 // can leave it in (a scroll region still set after a cut write included),
-// keeping the cursor where it is: safe to write from a signal handler.
-std::string_view EmergencyResetSequence(TerminalKind kind);
+// keeping the cursor where it is: safe to write from a signal handler.  The
+// cursor gets the style the terminal reported (`foundStyle`, a DECSCUSR
+// value) or, with -1, the terminal's default.  Returns the length written
+// into `out` (EmergencyBytesCapacity at most).
+inline constexpr std::size_t EmergencyBytesCapacity = 96;
+std::size_t EmergencyResetSequence(const TerminalCapabilities& capabilities, int foundStyle, char* out);
 
 class TerminalScreen : public TextDisplay {
  public:
   // A display of width x height cells (both at least 1) that draws into `sink`.
+  TerminalScreen(int width, int height, const TerminalCapabilities& capabilities, ByteSink& sink);
   TerminalScreen(int width, int height, TerminalKind kind, ByteSink& sink);
 
   int Width() const override { return W; }
@@ -53,8 +83,14 @@ class TerminalScreen : public TextDisplay {
   // or the window was resized): the next Flush draws the whole screen again.
   void RequestRedraw();
   // Sends what leaves the terminal as the program found it: the cursor
-  // visible in the terminal's default shape.  Nothing when that is so already.
+  // visible in the shape it had (the reported style, else the terminal's
+  // default), the keypad in its normal mode.  Nothing when that is so already.
   void Leave();
+  // The cursor style the terminal reported (a DECSCUSR value), which leaving
+  // restores.
+  void SetFoundCursorStyle(int style) { FoundStyle = style; }
+  // Whether an update has asked the terminal for its cursor style.
+  bool AskedCursorStyle() const { return Asked; }
 
   // The code the program last put at a cell (0 and 255, drawn as blanks, read
   // back as 32).
@@ -84,8 +120,10 @@ class TerminalScreen : public TextDisplay {
   void AppendShape(Shape shape, std::string& out) const;
   void SendFrame();
 
+  bool SendsShapes() const { return Can.CursorStyle || Can.Kind == TerminalKind::LinuxConsole; }
+
   int W, H;
-  TerminalKind Kind;
+  TerminalCapabilities Can;
   ByteSink& Sink;
 
   std::vector<std::uint8_t> Wanted;   // what the program put on the display
@@ -106,6 +144,9 @@ class TerminalScreen : public TextDisplay {
   Visibility TerminalVisibility = Visibility::Unknown;
   Shape TerminalShape = Shape::Unknown;
   bool ColoursSet = false;
+  bool KeypadSet = false;  // keypad transmit mode sent, not yet undone
+  bool Asked = false;
+  int FoundStyle = -1;
 
   std::string PatchBytes, RedrawBytes, Frame;
 };

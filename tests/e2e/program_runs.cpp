@@ -247,6 +247,7 @@ struct TerminalCallbacks {
     auto* session = static_cast<TerminalSession*>(user);
     if (property == VTERM_PROP_CURSORVISIBLE) session->Visible = value->boolean != 0;
     if (property == VTERM_PROP_CURSORSHAPE) session->Shape = value->number;
+    if (property == VTERM_PROP_CURSORBLINK) session->Blink = value->boolean != 0;
     return 1;
   }
 
@@ -274,7 +275,12 @@ TerminalSession::TerminalSession(const Options& options) : Rows(options.Rows), C
   Cells = vterm_obtain_screen(Terminal);
   vterm_screen_set_callbacks(Cells, &TerminalCallbacks::Screen, this);
   vterm_screen_reset(Cells, 1);
+  if (options.CursorStyle >= 0) {
+    const std::string style = "\x1b[" + std::to_string(options.CursorStyle) + " q";
+    vterm_input_write(Terminal, style.data(), style.size());
+  }
   StartShape = Shape;
+  StartBlink = Blink;
 
   int pidPipe[2];
   if (pipe(pidPipe) != 0) throw std::runtime_error("pipe");
@@ -452,6 +458,30 @@ ProcessEnd TerminalSession::WaitForExit(int timeoutMilliseconds) {
     Pump(std::min(MillisecondsLeft(deadline), 10));
   }
   return End;
+}
+
+ProcessEnd TerminalSession::WaitForExitWithoutReading(int timeoutMilliseconds) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  while (!End.Ended) {
+    int status = 0;
+    if (waitpid(Child, &status, WNOHANG) == Child) {
+      End = EndFromStatus(status);
+      break;
+    }
+    if (MillisecondsLeft(deadline) == 0) return {};
+    usleep(2000);
+  }
+  return End;
+}
+
+long TerminalSession::SystemCall() const {
+  const std::string path = "/proc/" + std::to_string(Program) + "/syscall";
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return -1;
+  long number = -1;
+  if (std::fscanf(file, "%ld", &number) != 1) number = -1;
+  std::fclose(file);
+  return number;
 }
 
 ProcessEnd TerminalSession::AnswerExitPause(int timeoutMilliseconds) {

@@ -73,6 +73,9 @@ class TerminalSession {
     int Columns = 80;
     EnvironmentEntries Environment;
     bool InputFromNull = false;  // standard input redirected from /dev/null
+    // The terminal's cursor style before the program starts (a DECSCUSR
+    // value, which the emulator reports when asked); -1: its default.
+    int CursorStyle = -1;
     Arguments CommandLine;
   };
 
@@ -101,6 +104,8 @@ class TerminalSession {
   // The cursor shape as the emulator tracks it (1 block, 2 underline, 3 bar).
   int CursorShape() const { return Shape; }
   int InitialCursorShape() const { return StartShape; }
+  bool CursorBlinks() const { return Blink; }
+  bool InitialCursorBlinks() const { return StartBlink; }
   // The parameter of the last cursor style request (DECSCUSR, CSI Ps SP q)
   // the program sent: 0 for the terminal's default, -1 when it sent none.
   int LastCursorStyle() const;
@@ -118,6 +123,11 @@ class TerminalSession {
   bool Running();
   // Waits for the end, reading the program's output all the while.
   ProcessEnd WaitForExit(int timeoutMilliseconds = 5000);
+  // Waits for the end without reading: a terminal whose output is stalled.
+  ProcessEnd WaitForExitWithoutReading(int timeoutMilliseconds = 5000);
+  // The number of the system call the program waits in, -1 when it cannot
+  // be read.
+  long SystemCall() const;
   // Waits for "Hit any key to return to system", then presses a key every
   // 100 ms until the program ends: keys pressed during the pause before the
   // wait are discarded, and nothing on the screen shows when the wait begins.
@@ -148,6 +158,8 @@ class TerminalSession {
   bool Visible = true;
   int Shape = 1;
   int StartShape = 1;
+  bool Blink = true;
+  bool StartBlink = true;
   std::string Raw;
   std::string StartSettings;
   int StartFlags = 0;

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr int PromptRow = 12;
+constexpr int FoundCursorStyle = 6;
 
 struct WayOut {
   const char* Name;
@@ -29,6 +31,14 @@ void PrintTo(const WayOut& way, std::ostream* out) { *out << way.Name; }
 
 void AnswerThePause(TerminalSession& session) {
   ASSERT_TRUE(session.AnswerExitPause().Ended) << session.Screen();
+}
+
+// A key typed after the terminal's answers to the start-up queries is shown
+// only once they have been read: the signal then finds them dealt with.
+void SignalAfterAKey(TerminalSession& session, int signal) {
+  session.Send("7");
+  ASSERT_TRUE(session.WaitForRow(PromptRow, "? 7")) << session.Screen();
+  session.Signal(signal);
 }
 
 const WayOut WaysOut[] = {
@@ -49,9 +59,9 @@ const WayOut WaysOut[] = {
      0},
     // Standard input from /dev/null: the menu's input statement meets its end.
     {"EndOfRedirectedInput", true, [](TerminalSession&) {}, 0},
-    {"SIGTERM", false, [](TerminalSession& s) { s.Signal(SIGTERM); }, SIGTERM},
-    {"SIGHUP", false, [](TerminalSession& s) { s.Signal(SIGHUP); }, SIGHUP},
-    {"SIGQUIT", false, [](TerminalSession& s) { s.Signal(SIGQUIT); }, SIGQUIT},
+    {"SIGTERM", false, [](TerminalSession& s) { SignalAfterAKey(s, SIGTERM); }, SIGTERM},
+    {"SIGHUP", false, [](TerminalSession& s) { SignalAfterAKey(s, SIGHUP); }, SIGHUP},
+    {"SIGQUIT", false, [](TerminalSession& s) { SignalAfterAKey(s, SIGQUIT); }, SIGQUIT},
 };
 
 class TerminalWayOut : public testing::TestWithParam<WayOut> {};
@@ -60,6 +70,8 @@ TEST_P(TerminalWayOut, LeavesTheTerminalAsItWasFound) {
   const WayOut& way = GetParam();
   TerminalSession::Options options;
   options.InputFromNull = way.InputFromNull;
+  // A steady bar, which the program never uses itself: it must come back.
+  options.CursorStyle = FoundCursorStyle;
   TerminalSession session(options);
   ASSERT_TRUE(session.WaitForRow(1, TitleRow)) << session.Screen();
   if (!way.InputFromNull) {
@@ -79,11 +91,58 @@ TEST_P(TerminalWayOut, LeavesTheTerminalAsItWasFound) {
   EXPECT_EQ(session.FileStatusFlags(), session.FileStatusFlagsBefore());
   EXPECT_TRUE(session.CursorVisible());
   EXPECT_EQ(session.CursorShape(), session.InitialCursorShape());
-  int style = session.LastCursorStyle();
-  EXPECT_TRUE(style == -1 || style == 0) << "last cursor style request: " << style;
+  EXPECT_EQ(session.CursorBlinks(), session.InitialCursorBlinks());
+  // The style the terminal reported when asked at start.
+  EXPECT_EQ(session.LastCursorStyle(), FoundCursorStyle);
+  EXPECT_EQ(session.RawOutput().rfind("\x1b[?1l\x1b>"), session.RawOutput().rfind("\x1b[?1"))
+      << "the keypad in its normal mode again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, TerminalWayOut, testing::ValuesIn(WaysOut),
+                         [](const auto& p) { return std::string(p.param.Name); });
+
+struct Stall {
+  const char* Name;
+  bool DrainedAfterTheSignal;  // false: the terminal never reads again
+};
+
+void PrintTo(const Stall& stall, std::ostream* out) { *out << stall.Name; }
+
+class StalledTerminal : public testing::TestWithParam<Stall> {};
+
+// A terminal that stops reading (a frozen connection, a pane that does not
+// drain) while the program writes: an ending signal still ends it at once.
+// When the terminal reads again, the frame cut off by the signal is
+// abandoned with CAN before the restore, never continued by it.
+TEST_P(StalledTerminal, AnEndingSignalEndsTheProgramAtOnce) {
+  TerminalSession session;
+  ASSERT_TRUE(session.WaitForCursor({PromptRow, 3})) << session.Screen();
+  if (session.SystemCall() < 0) GTEST_SKIP() << "the program's system call cannot be read from /proc";
+  // Each window change redraws the screen; unread, the redraws fill the
+  // terminal until a write waits.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (session.SystemCall() != SYS_write) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the program never waited in a write";
+    session.Signal(SIGWINCH);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  session.Signal(SIGTERM);
+  const ProcessEnd end =
+      GetParam().DrainedAfterTheSignal ? session.WaitForExit() : session.WaitForExitWithoutReading();
+  ASSERT_TRUE(end.Ended) << "still waiting for the terminal";
+  EXPECT_EQ(end.Signal, SIGTERM);
+  EXPECT_EQ(session.Settings(), session.SettingsBefore());
+  if (GetParam().DrainedAfterTheSignal) {
+    const std::string& raw = session.RawOutput();
+    const std::size_t restore = raw.rfind("\x1b" "7\x1b[r\x1b" "8");
+    ASSERT_NE(restore, std::string::npos) << "no restore";
+    EXPECT_EQ(raw.substr(restore - 1, 1), "\x18") << "the cut frame is abandoned first";
+    EXPECT_TRUE(session.CursorVisible());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, StalledTerminal,
+                         testing::Values(Stall{"NeverReadsAgain", false}, Stall{"ReadsAgainAfterTheSignal", true}),
                          [](const auto& p) { return std::string(p.param.Name); });
 
 // Waits until the terminal settings are those found at start (the program

@@ -2,13 +2,35 @@
 // no more keys than bytes (no key invented from nothing), no character key
 // with code 0, a printable byte met with nothing pending is that character,
 // a timeout with nothing pending gives nothing, and nothing is left pending
-// once the timeout has settled it (every byte accounted for).
+// once the timeout has settled it (every byte accounted for).  The decoder
+// has a terminal's key strings added, and the low bit of the first byte sets
+// the keypad transmit mode.
 #include <cstdint>
+#include <cstring>
 
 #include "platform/key_decoder.h"
 
+namespace {
+
+void AddKeyString(KeyDecoder& decoder, const char* bytes, TerminalKey which, std::uint8_t modifiers) {
+  KeyString string;
+  string.Length = static_cast<std::uint8_t>(std::strlen(bytes));
+  std::memcpy(string.Bytes, bytes, string.Length);
+  string.Which = which;
+  string.Modifiers = modifiers;
+  decoder.AddKeyString(string);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   KeyDecoder decoder;
+  AddKeyString(decoder, "\x1b[P", TerminalKey::Delete, NoModifier);
+  AddKeyString(decoder, "\x1b[3;5~", TerminalKey::Delete, CtrlHeld);
+  AddKeyString(decoder, "\x1b" "A", TerminalKey::Up, NoModifier);
+  AddKeyString(decoder, "\x9b" "B", TerminalKey::Down, NoModifier);
+  AddKeyString(decoder, "\x1b[1;5", TerminalKey::Left, CtrlHeld);  // a prefix of longer sequences
+  if (size > 0) decoder.SetKeypadTransmit((data[0] & 1) != 0);
   Key keys[KeyDecoder::MaxKeysPerCall];
   std::size_t produced = 0;
   std::size_t fed = 0;

@@ -126,8 +126,9 @@ struct MemoryPlatform {
   MemoryProcess ThisProcess;
   bool InputIsConsole = true;
   bool OutputIsConsole = true;
+  bool OutputIsDumbTerminal = false;
 
   Platform Get() {
-    return {&Display, &Keys, &Input, &Output, &ThisProcess, InputIsConsole, OutputIsConsole};
+    return {&Display, &Keys, &Input, &Output, &ThisProcess, InputIsConsole, OutputIsConsole, OutputIsDumbTerminal};
   }
 };

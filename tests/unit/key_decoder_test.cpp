@@ -6,6 +6,7 @@
 // sequences of its table, which shows that no sequence eats into the next.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -347,6 +348,172 @@ TEST(KeyDecoderUnknown, ControlByteInsideASequenceStartsOver) {
     KeyDecoder decoder;
     EXPECT_EQ(Feed(decoder, c.Bytes), c.Keys);
     EXPECT_FALSE(decoder.Pending());
+  }
+}
+
+// st sends SM 4 for Insert while the keypad is in its normal mode.
+TEST(KeyDecoderTerminals, StNormalKeypadInsert) {
+  ExpectTable({{Csi + "4h", {Ext(82)}}, {"\x1b" + Csi + "4h", {Ext(162)}}});
+}
+
+// Reports and C1 controls that no one asked for: nothing of them is typed.
+// Each is followed by x, which must come out alone.
+TEST(KeyDecoderUnknown, MouseReportsAndC1ControlsAreSwallowed) {
+  const std::string sequences[] = {
+      Csi + "M !!",                 // X10 mouse report: button, column, row
+      Csi + "M\xff\xfe\x80",        // the same far right and down
+      Csi + "<0;10;5M",             // SGR press and release
+      Csi + "<0;10;5m",
+      Csi + "32;10;5M",             // urxvt's decimal form
+      "\x9b" "A",                   // CSI as one 8-bit byte
+      "\xc2\x9b" "A",               // and as U+009B in UTF-8
+      "\x9b" "1;5D",
+      "\xc2\x9b" "3~",
+      "\x8f" "P",                   // SS3 in both forms
+      "\xc2\x8f" "P",
+      "\x9bM !!",                   // a mouse report after an 8-bit CSI
+      "\x85",                       // a C1 control on its own (NEL)
+      "\xc2\x85",
+      "\x9d" "0;title\x07",         // OSC up to BEL or ST
+      "\xc2\x9d" "0;title\xc2\x9c",
+      "\x90" "1$r0m\x9c",           // DCS, APC, PM, SOS up to ST
+      "\xc2\x90" "abc\x1b\\",
+      "\x9f" "apc\x1b\\",
+      "\x9e" "pm\x9c",
+      "\x98" "sos\x9c",
+  };
+  for (const std::string& sequence : sequences) {
+    SCOPED_TRACE(testing::PrintToString(sequence));
+    KeyDecoder decoder;
+    EXPECT_EQ(Feed(decoder, sequence + "x"), std::vector<Key>{Ch('x')});
+    EXPECT_FALSE(decoder.Pending());
+  }
+}
+
+TEST(KeyDecoderUnknown, OverlongControlStringsAreSwallowedToTheirTerminator) {
+  const std::string text(100, 'q');
+  const std::string strings[] = {
+      "\x90" + text + "\x9c",
+      "\x1bP1$r" + text + "\x1b\\",
+      "\xc2\x9d" + text + "\x07",
+      "\x9f" + text + "\x1b\\",
+  };
+  for (const std::string& string : strings) {
+    SCOPED_TRACE(testing::PrintToString(string.substr(0, 6)));
+    KeyDecoder decoder;
+    EXPECT_EQ(Feed(decoder, string + "x"), std::vector<Key>{Ch('x')});
+    EXPECT_FALSE(decoder.Pending());
+  }
+  // An Esc that is no terminator abandons the string and starts afresh.
+  KeyDecoder decoder;
+  EXPECT_EQ(Feed(decoder, "\x90" + text + "\x1b[Ax"), (std::vector<Key>{Ext(72), Ch('x')}));
+}
+
+// The answers to the cursor style query (DECRQSS) and to the device
+// attributes sentinel come between typed keys in any form; the keys keep
+// their order, the answers never come out as keys.
+TEST(KeyDecoderAnswers, AreTakenOutOfTheKeysWherever) {
+  struct AnswerCase {
+    std::string Bytes;
+    std::vector<Key> Keys;
+    int Style;        // -1: no style answered
+    bool Attributes;  // the sentinel came
+  };
+  const AnswerCase cases[] = {
+      {"a\x1bP1$r2 q\x1b\\" "b\x1b[?62;22c" "c", {Ch('a'), Ch('b'), Ch('c')}, 2, true},
+      {"\x1b[A\x1bP1$r4 q\x1b\\\x1b[?1;2c\x1b[B", {Ext(72), Ext(80)}, 4, true},
+      {"\x90" "1$r6 q\x9c" "\x9b?6c" "z", {Ch('z')}, 6, true},
+      {"\xc2\x90" "1$r1 q\xc2\x9c" "\xc2\x9b?1;2c", {}, 1, true},
+      {"\x1bP1$r q\x1b\\", {}, 0, false},              // no number: the default
+      {"\x1bP0$r\x1b\\\x1b[?1;0c" "9", {Ch('9')}, -1, true},  // refused
+      {"\x1b[>0;95;0c" "9", {Ch('9')}, -1, false},      // secondary attributes: no sentinel
+      {"\x1bP1$r0m\x1b\\", {}, -1, false},              // the status of something else
+  };
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Bytes));
+    for (std::size_t split = 1; split <= 2; ++split) {
+      KeyDecoder decoder;
+      std::vector<Key> keys;
+      // Whole, and byte by byte.
+      for (std::size_t i = 0; i < c.Bytes.size(); i += split == 1 ? c.Bytes.size() : 1) {
+        std::vector<Key> got = Feed(decoder, c.Bytes.substr(i, split == 1 ? c.Bytes.size() : 1));
+        keys.insert(keys.end(), got.begin(), got.end());
+      }
+      EXPECT_EQ(keys, c.Keys);
+      EXPECT_FALSE(decoder.Pending());
+      EXPECT_EQ(decoder.Answers().CursorStyle, c.Style);
+      EXPECT_EQ(decoder.Answers().DeviceAttributes, c.Attributes);
+    }
+  }
+}
+
+// Esc P is also Alt-P: only a DECRQSS answer's own beginning holds it back.
+TEST(KeyDecoderAnswers, AltPStaysAltP) {
+  ExpectTable({{"\x1bPx", {Ext(25), Ch('x')}}, {"\x1bP1x", {Ext(25), Ch('1'), Ch('x')}},
+               {"\x1bP0$x", {Ext(25), Ch('0'), Ch('$'), Ch('x')}}});
+  KeyDecoder decoder;
+  EXPECT_TRUE(Feed(decoder, "\x1bP").empty());
+  EXPECT_EQ(Settle(decoder), std::vector<Key>{Ext(25)});
+  EXPECT_TRUE(Feed(decoder, "\x1bP1$").empty());
+  EXPECT_EQ(Settle(decoder), (std::vector<Key>{Ext(25), Ch('1'), Ch('$')}));
+}
+
+// In the keypad transmit mode the program sets, rxvt and mlterm send the
+// keypad's application sequences only with Num Lock off (with it on, digits):
+// then they are the PC keypad's cursor keys.  The operators stay characters.
+TEST(KeyDecoderTerminals, KeypadInTransmitModeIsTheNumLockOffKeypad) {
+  KeyDecoder decoder;
+  decoder.SetKeypadTransmit(true);
+  const Case cases[] = {
+      {Ss3 + "w", {Ext(71)}}, {Ss3 + "x", {Ext(72)}}, {Ss3 + "y", {Ext(73)}}, {Ss3 + "t", {Ext(75)}},
+      {Ss3 + "v", {Ext(77)}}, {Ss3 + "q", {Ext(79)}}, {Ss3 + "r", {Ext(80)}}, {Ss3 + "s", {Ext(81)}},
+      {Ss3 + "p", {Ext(82)}}, {Ss3 + "n", {Ext(83)}}, {Ss3 + "u", {}},        {Ss3 + "M", {Ch(13)}},
+      {Ss3 + "k", {Ch('+')}}, {Ss3 + "o", {Ch('/')}}, {"7", {Ch('7')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Bytes));
+    KeyDecoder copy = decoder;
+    EXPECT_EQ(Feed(copy, c.Bytes), c.Keys);
+    EXPECT_FALSE(copy.Pending());
+  }
+}
+
+KeyString Own(std::string_view bytes, TerminalKey which, std::uint8_t modifiers = NoModifier) {
+  KeyString string;
+  std::memcpy(string.Bytes, bytes.data(), bytes.size());
+  string.Length = static_cast<std::uint8_t>(bytes.size());
+  string.Which = which;
+  string.Modifiers = modifiers;
+  return string;
+}
+
+// The running terminal's key strings come first; whatever they do not name
+// still decodes as before.
+TEST(KeyDecoderOwnKeyStrings, ComeBeforeTheBuiltInSequences) {
+  KeyDecoder decoder;
+  ASSERT_TRUE(decoder.AddKeyString(Own("\x1b[P", TerminalKey::Delete)));
+  ASSERT_TRUE(decoder.AddKeyString(Own("\x1b[L", TerminalKey::Insert)));
+  ASSERT_TRUE(decoder.AddKeyString(Own("\x1b" "A", TerminalKey::Up)));         // a VT52 arrow
+  ASSERT_TRUE(decoder.AddKeyString(Own("\x1b[24~", TerminalKey::F12)));
+  ASSERT_TRUE(decoder.AddKeyString(Own("\x1b[24;2~", TerminalKey::F12, ShiftHeld)));
+  ASSERT_TRUE(decoder.AddKeyString(Own("\x9b" "B", TerminalKey::Down)));       // 8-bit
+  EXPECT_FALSE(decoder.AddKeyString(Own("\x1b[", TerminalKey::Up)));
+  EXPECT_FALSE(decoder.AddKeyString(Own("x", TerminalKey::Up)));
+  EXPECT_FALSE(decoder.AddKeyString(Own("\x08", TerminalKey::Left)));  // Backspace stays Backspace
+  const Case cases[] = {
+      {"\x1b[P", {Ext(83)}},      {"\x1b[L", {Ext(82)}},          {"\x1b" "A", {Ext(72)}},
+      {"\x1b\x1b[P", {Ext(163)}}, {"\x1b[24~", {Ext(134)}},       {"\x1b[24;2~", {Ext(136)}},
+      {"\x9b" "B", {Ext(80)}},    {"\x1b[Q", {Ext(60)}},          {"\x1b[3~", {Ext(83)}},
+      {"\x1bOP", {Ext(59)}},      {"\x1b" "b", {Ext(48)}},        {"\x1b[1;5D", {Ext(115)}},
+      {"\x08", {Ch(8)}},          {"\x1b[24", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Bytes));
+    KeyDecoder copy = decoder;
+    std::vector<Key> keys = Feed(copy, c.Bytes);
+    const std::vector<Key> settled = Settle(copy);
+    keys.insert(keys.end(), settled.begin(), settled.end());
+    EXPECT_EQ(keys, c.Keys);
   }
 }
 

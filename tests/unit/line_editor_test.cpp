@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/cp437.h"
 #include "tests/support/memory_platform.h"
 
 namespace {
@@ -217,6 +218,119 @@ TEST(LineEditorBreak, TheTextStaysAndBreakFollowsItsEnd) {
   Editor wrapped(1, 75);
   EXPECT_THROW(wrapped.Read("abcdefghij{Home}{CtrlC}"), ProcessEnded);
   EXPECT_EQ(wrapped.Row(2), "ghij*Break*");
+}
+
+// What a dumb terminal 80 columns wide shows of the bytes it gets: UTF-8
+// characters (as their PC codes), carriage return, line feed, backspace (not
+// past column 1) and the bell; the row wraps after its last column.
+struct Teletype {
+  std::vector<std::u32string> Rows{1};
+  std::size_t Row = 0, Column = 0;
+  int Bells = 0;
+
+  void Feed(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const auto lead = static_cast<unsigned char>(bytes[i]);
+      const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+      for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+      i += static_cast<std::size_t>(length);
+      if (c == '\r') Column = 0;
+      else if (c == '\n') NextRow();
+      else if (c == '\b') Column -= Column > 0 ? 1 : 0;
+      else if (c == '\a') ++Bells;
+      else Put(c);
+    }
+  }
+  void NextRow() {
+    if (++Row == Rows.size()) Rows.emplace_back();
+  }
+  void Put(char32_t c) {
+    if (Column == 80) {
+      NextRow();
+      Column = 0;
+    }
+    std::u32string& row = Rows[Row];
+    if (row.size() <= Column) row.resize(Column + 1, U' ');
+    row[Column++] = c;
+  }
+  // Row `row` (1-based) as PC codes, trailing blanks removed.
+  std::string Text(std::size_t row) const {
+    std::string text;
+    if (row <= Rows.size())
+      for (char32_t c : Rows[row - 1]) text += static_cast<char>(CodeOfCharacter(c));
+    return WithoutTrailingBlanks(text);
+  }
+};
+
+// A dumb terminal (standard output a terminal that cannot place its cursor):
+// the line is edited on its row with backspaces and rewriting, and once it
+// is finished the terminal shows it whole after the prompt.
+struct DumbTerminal {
+  MemoryPlatform Machine;
+  Teletype Term;
+  DumbTerminal() {
+    Machine.OutputIsConsole = false;
+    Machine.OutputIsDumbTerminal = true;
+    StartConsole(Machine.Get());
+  }
+  std::string Read(std::string_view prompt, std::string_view script) {
+    WriteText(prompt);
+    for (Key key : Keys(script)) Machine.Keys.Press(key);
+    String line = ReadInputLine();
+    Term.Feed(Machine.Output.Bytes);
+    return std::string(line.View());
+  }
+  std::string Row(std::size_t row) const { return Term.Text(row); }
+};
+
+TEST(LineEditorDumbTerminal, EditsOnTheRowAndShowsTheWholeLineAtTheEnd) {
+  const std::string longText(120, 'q');
+  const struct {
+    std::string Script;
+    std::string Text;
+  } cases[] = {
+      {"abc{Enter}", "abc"},
+      {"abc{Home}{Del}{Enter}", "bc"},
+      {"abc{Home}{Ins}X{Enter}", "Xabc"},
+      {"hello world{CtrlLeft}{CtrlE}{Bksp}{Enter}", "hello"},
+      {"abc{Left}{Left}{Bksp}{Right}{Right}{Right}{Enter}", "bc "},
+      {"12345{Esc}67{Enter}", "67"},
+      {"ab{Tab}c{Enter}", "ab      c"},
+      {"xy{CtrlG}{Up}{Enter}", "xy"},
+      {longText + "{Home}Z{End}!{Enter}", "Z" + longText.substr(1) + "!"},
+      {longText + "{Home}{Del}{Del}{CtrlE}ab{Enter}", "ab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    DumbTerminal dumb;
+    EXPECT_EQ(dumb.Read("? ", c.Script), c.Text);
+    const std::string line = "? " + c.Text;
+    EXPECT_EQ(dumb.Row(1), WithoutTrailingBlanks(line.substr(0, 80)));
+    EXPECT_EQ(dumb.Row(2), WithoutTrailingBlanks(line.size() > 80 ? line.substr(80) : ""));
+    for (unsigned char byte : dumb.Machine.Output.Bytes) {
+      const bool allowed = byte >= 0x20 || byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a';
+      ASSERT_TRUE(allowed && byte != 0x7f) << "control byte " << int{byte};
+    }
+    EXPECT_EQ(Console().StreamColumn, 3 + static_cast<int>(c.Text.size())) << "counted as written";
+  }
+}
+
+TEST(LineEditorDumbTerminal, ControlCodesShowAsGlyphsAndTheBellRings) {
+  DumbTerminal dumb;
+  EXPECT_EQ(dumb.Read("? ", "a\x01\x04\x16\x9b\xe1{CtrlG}{Enter}"), "a\x01\x04\x16\x9b\xe1");
+  EXPECT_EQ(dumb.Term.Rows[0], U"? a\u263a\u2666\u25ac\u00a2\u00df");  // ☺♦▬¢ß
+  EXPECT_EQ(dumb.Term.Bells, 1);
+  EXPECT_EQ(dumb.Machine.Output.Bytes.find('\x9b'), std::string::npos) << "¢ is no CSI";
+}
+
+// A prompt that leaves hardly any room on its row: the line goes on a fresh row.
+TEST(LineEditorDumbTerminal, APromptAtTheRightEdgeLeavesTheLineAFreshRow) {
+  DumbTerminal dumb;
+  const std::string prompt(76, 'p');
+  EXPECT_EQ(dumb.Read(prompt, "abc{Left}{Del}{Enter}"), "ab");
+  EXPECT_EQ(dumb.Row(1), prompt);
+  EXPECT_EQ(dumb.Row(2), "ab");
 }
 
 }  // namespace

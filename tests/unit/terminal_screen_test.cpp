@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,8 @@ class RecordingSink final : public ByteSink {
 struct Rig {
   explicit Rig(int width = 80, int height = 25, TerminalKind kind = TerminalKind::Standard)
       : Screen(width, height, kind, Sink), Term(height, width), Model(width, height) {}
+  Rig(int width, int height, const TerminalCapabilities& capabilities)
+      : Screen(width, height, capabilities, Sink), Term(height, width), Model(width, height) {}
 
   void Put(int row, int column, std::string_view text) {
     const auto* codes = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -93,13 +97,13 @@ TEST(TerminalScreen, EveryCodeShowsItsGlyphAndNoControlGoesOutRaw) {
 // emulator shows exactly the model.  The text mixes ASCII with accented
 // letters and box glyphs of two and three bytes, and a change often leaves
 // cells in between as they were, so the cursor moves over runs of unchanged
-// glyphs of every width.
-TEST(TerminalScreen, AnySequenceOfChangesArrivesExactly) {
+// glyphs of every width.  Returns every byte sent.
+std::string ApplyRandomChanges(Rig& rig, unsigned seed) {
   // x, y, é, ─, │, a blank, and "keep what the model has".
   constexpr std::uint8_t Keep = 0;
   constexpr std::uint8_t Alphabet[] = {'x', 'y', 0x82, 0xC4, 0xB3, ' ', Keep, Keep, Keep};
-  for (unsigned seed = 1; seed <= 12; ++seed) {
-    Rig rig(seed % 3 == 0 ? 40 : 80, 25);
+  std::string sent;
+  {
     const int width = rig.Model.Width();
     std::mt19937 random(seed);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -130,11 +134,100 @@ TEST(TerminalScreen, AnySequenceOfChangesArrivesExactly) {
         }
       }
       if (pick(0, 3) == 0) {
-        rig.Flush();
+        sent += rig.Flush();
         rig.ExpectShowsModel(rig.Term, "after an update");
-        if (testing::Test::HasFatalFailure()) return;
+        if (testing::Test::HasFatalFailure()) return sent;
       }
     }
+  }
+  return sent;
+}
+
+TEST(TerminalScreen, AnySequenceOfChangesArrivesExactly) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    Rig rig(seed % 3 == 0 ? 40 : 80, 25);
+    ApplyRandomChanges(rig, seed);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// A terminal that declares none of the optional sequences (a VT100 has no
+// DECTCEM, DECSCUSR or CHA; ANSI.SYS no scroll region either) gets none of
+// them, and still shows exactly what the model holds.
+TEST(TerminalScreen, OnlyDeclaredSequencesAreSent) {
+  TerminalCapabilities bare;
+  bare.CursorVisibility = bare.CursorStyle = bare.ColumnMove = bare.ScrollRegion = false;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    Rig rig(80, 25, bare);
+    std::string sent = ApplyRandomChanges(rig, seed);
+    if (testing::Test::HasFatalFailure()) return;
+    rig.Screen.PlaceCursor(3, 7);
+    rig.Screen.ShowCursor(CursorShape::HalfBlock);
+    sent += rig.Flush();
+    rig.Screen.RestoreCursor();
+    sent += rig.Flush();
+    rig.Screen.Leave();
+    EXPECT_EQ(rig.Term.CursorRow(), 3);
+    EXPECT_EQ(rig.Term.CursorColumn(), 7);
+    // DECTCEM, DECSCUSR, DECSTBM, CHA.
+    for (const char* undeclared : {R"(\x1b\[\?25)", R"(\x1b\[[0-9]* q)", R"(\x1b\[[0-9;]*r)", R"(\x1b\[[0-9]*G)"})
+      EXPECT_FALSE(std::regex_search(sent, std::regex(undeclared))) << "sent " << undeclared;
+  }
+}
+
+// The keypad transmit mode goes with the first update and again after a
+// redraw request (the terminal may have been used meanwhile); the cursor
+// style query once; leaving undoes the mode and puts back the style the
+// terminal reported.
+TEST(TerminalScreen, KeypadModeAndCursorStyleQuery) {
+  TerminalCapabilities can;
+  std::memcpy(can.KeypadTransmit.Bytes, "\x1b[?1h\x1b=", 7);
+  can.KeypadTransmit.Length = 7;
+  std::memcpy(can.KeypadLocal.Bytes, "\x1b[?1l\x1b>", 7);
+  can.KeypadLocal.Length = 7;
+  can.AskCursorStyle = true;
+  Rig rig(80, 25, can);
+  EXPECT_FALSE(rig.Screen.AskedCursorStyle());
+  const std::string first = rig.Flush();
+  EXPECT_EQ(first.rfind("\x1bP$q q\x1b\\\x1b[c\x1b[?1h\x1b=", 0), 0u) << testing::PrintToString(first);
+  EXPECT_TRUE(rig.Screen.AskedCursorStyle());
+  rig.Put(1, 1, "x");
+  const std::string second = rig.Flush();
+  EXPECT_EQ(second.find("\x1b[?1h"), std::string::npos);
+  rig.Screen.RequestRedraw();
+  const std::string redrawn = rig.Flush();
+  EXPECT_NE(redrawn.find("\x1b[?1h\x1b="), std::string::npos);
+  EXPECT_EQ(redrawn.find("\x1bP$q"), std::string::npos) << "asked once only";
+
+  rig.Screen.ShowCursor(CursorShape::Underline);
+  rig.Flush();
+  rig.Screen.SetFoundCursorStyle(6);
+  rig.Screen.Leave();
+  const std::string left = rig.Sink.Writes.back();
+  rig.Term.Feed(left);
+  EXPECT_NE(left.find("\x1b[?1l\x1b>"), std::string::npos);
+  EXPECT_NE(left.find("\x1b[6 q"), std::string::npos);
+  EXPECT_EQ(rig.Term.CursorShape, VTERM_PROP_CURSORSHAPE_BAR_LEFT);
+}
+
+TEST(TerminalScreen, EmergencyResetFitsTheTerminal) {
+  TerminalCapabilities full;
+  std::memcpy(full.KeypadLocal.Bytes, "\x1b>", 2);
+  full.KeypadLocal.Length = 2;
+  TerminalCapabilities bare;
+  bare.CursorVisibility = bare.CursorStyle = bare.ColumnMove = bare.ScrollRegion = false;
+  const struct {
+    TerminalCapabilities Can;
+    int Style;
+    std::string Bytes;
+  } cases[] = {
+      {full, -1, "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?25h\x1b[0 q\x1b>"},
+      {full, 2, "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?25h\x1b[2 q\x1b>"},
+      {bare, 2, "\x1b[0m"},
+  };
+  for (const auto& c : cases) {
+    char bytes[EmergencyBytesCapacity];
+    EXPECT_EQ(std::string(bytes, EmergencyResetSequence(c.Can, c.Style, bytes)), c.Bytes);
   }
 }
 
@@ -234,7 +327,8 @@ TEST(TerminalScreen, LinuxConsoleGetsItsOwnCursorShapes) {
   rig.Screen.Leave();
   all += rig.Sink.Writes.back();
   EXPECT_NE(all.find("\x1b[?0c"), std::string::npos);
-  all += EmergencyResetSequence(TerminalKind::LinuxConsole);
+  char emergency[EmergencyBytesCapacity];
+  all.append(emergency, EmergencyResetSequence({.Kind = TerminalKind::LinuxConsole}, -1, emergency));
   EXPECT_EQ(all.find(" q"), std::string::npos) << "the console would print the q";
 }
 
