@@ -2,7 +2,7 @@
 //
 // Values are carried in 128-bit significands: a Wide value with a binary
 // exponent (products truncated, so each product has a relative error below
-// 2^-127), or fixed point with 127 or 128 fraction bits where a sum needs it.
+// 2^-126), or fixed point with 127 or 128 fraction bits where a sum needs it.
 //
 // log2 x, x = v * 2^k with v in [0.75, 1.5): a table cell by v in 256ths
 // gives c near 1/v with few bits, so r = v * c - 1 is exact and |r| < 2^-8.58;
