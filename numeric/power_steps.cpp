@@ -6,9 +6,10 @@
 //
 // log2 x, x = v * 2^k with v in [0.75, 1.5): a table cell by v in 256ths
 // gives c near 1/v with few bits, so r = v * c - 1 is exact and |r| < 2^-8.58;
-// log2 v = log(1 + r) / ln 2 - log2 c, with log(1 + r) / r = sum (-r)^j / (j + 1)
-// to 16 terms and -log2 c from the table.  Next to 1 (k = 0 and c = 1) the
-// result keeps its relative precision as the product r * quotient / ln 2;
+// log2 v = log2(1 + r) - log2 c, with log2(1 + r) / r =
+// sum (-r)^j / ((j + 1) ln 2) to 16 terms and -log2 c from the table.  Next
+// to 1 (k = 0 and c = 1) the result keeps its relative precision as the
+// product r * quotient;
 // elsewhere its magnitude is at least 2^-8.5 and the fixed-point sums lose at
 // most 2^-116 of it.  t = y * log2 x is then one product, rounded once.
 //
@@ -109,13 +110,13 @@ Normal Normalized(ExtendedParts x) {
 
 constexpr Wide Ln2 = {Joined(0xB17217F7D1CF79AB, 0xC9E3B39803F2F6AF), -1, false};
 constexpr Bits128 OneOverLn2 = Joined(0xB8AA3B295C17F0BB, 0xBE87FED0691D3E89);  // 1.127 fixed point
-constexpr Wide OneOverLn2Wide = {OneOverLn2, 0, false};
 constexpr Bits128 FixedOne = static_cast<Bits128>(1) << 127;
 
-// 1 / (j + 1), and 1 / (j + 1)!, in 1.127 fixed point, rounded to nearest.
+// 1 / ((j + 1) ln 2), and 1 / (j + 1)!, in 1.127 fixed point, rounded to
+// nearest.
 constexpr std::array<Bits128, 16> LogCoefficients = [] {
   std::array<Bits128, 16> c{};
-  for (unsigned j = 0; j < c.size(); ++j) c[j] = (FixedOne + (j + 1) / 2) / (j + 1);
+  for (unsigned j = 0; j < c.size(); ++j) c[j] = (OneOverLn2 + (j + 1) / 2) / (j + 1);
   return c;
 }();
 constexpr std::array<Bits128, 12> ExpCoefficients = [] {
@@ -157,9 +158,9 @@ SeriesHalves HalvesOf(const std::array<Bits128, N>& c, Bits128 z) {
   return sums;
 }
 
-// log(1 + r) / r = sum (-r)^j / (j + 1) in 1.127 fixed point for
+// log2(1 + r) / r = sum (-r)^j / ((j + 1) ln 2) in 1.127 fixed point for
 // |r| < 2^-8.5, given as r's magnitude in 1.127 fixed point and its sign.
-Bits128 LogQuotient(Bits128 magnitude, bool negative) {
+Bits128 Log2Quotient(Bits128 magnitude, bool negative) {
   SeriesHalves sums = HalvesOf(LogCoefficients, FixedTimes(magnitude, magnitude));
   Bits128 odd = FixedTimes(magnitude, sums.Odd);
   return negative ? sums.Even + odd : sums.Even - odd;
@@ -202,10 +203,10 @@ Wide Log2(Normal x, bool& exact) {
   Bits128 r = (rNegative ? ProductOne - product : product - ProductOne) << 43;  // |r| in 1.127
   exact = r == 0 && i == 0;
   if (exact) return k == 0 ? Wide{0, 0, false} : WholePlusFraction(k, 0, false);
-  Bits128 quotient = LogQuotient(r, rNegative);
-  if (k == 0 && i == 0) return Times(Times(FromFixed(r, 127, rNegative), FromFixed(quotient, 127, false)), OneOverLn2Wide);
+  Bits128 quotient = Log2Quotient(r, rNegative);
+  if (k == 0 && i == 0) return Times(FromFixed(r, 127, rNegative), FromFixed(quotient, 127, false));
   // log2(1 + r) in 0.128 fixed point, below 2^-7.9.
-  Bits128 logOnePlusR = HighProduct(FixedTimes(r, quotient) << 2, OneOverLn2);
+  Bits128 logOnePlusR = FixedTimes(r, quotient) << 1;
   Bits128 fraction = logOnePlusR;
   bool fractionNegative = rNegative;
   if (i != 0) {  // -log2 c has the sign of i and a larger magnitude
