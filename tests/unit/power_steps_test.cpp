@@ -8,9 +8,7 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstdio>
 #include <random>
-#include <string>
 
 #include <gmp.h>
 #include <mpfr.h>
@@ -119,20 +117,21 @@ class Arguments {
   int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(Random); }
   bool Coin() { return (Random() & 1) != 0; }
 
-  // Significands around 1 + i/256 +- 1/512, the edges of the log cells, and
-  // around 1.5, where the reduction halves.
-  std::uint64_t NearCellEdge() {
-    int i = Between(-64, 127);
-    std::uint64_t edge = IntegerBit + (static_cast<std::uint64_t>(2 * i + 1) << 54);  // (1 + (2i+1)/512) * 2^63
+  // Around 1 + (2i + 1)/512, the edge between log cells i and i + 1, or
+  // around 1.5, where the reduction halves; times 2^-1, 1 or 2.
+  ExtendedParts NearCellEdge() {
+    auto edge = static_cast<std::uint64_t>(512 + 2 * Between(-64, 127) + 1) << 54;  // the edge * 2^63
     if (Coin()) edge = (IntegerBit | IntegerBit >> 1) - 1;
     std::uint64_t offset = Bits() >> Between(40, 63);
-    return Coin() ? edge + offset : edge - offset;
+    std::uint64_t significand = Coin() ? edge + offset : edge - offset;
+    int shift = std::countl_zero(significand);
+    return {false, Between(-1, 1) - shift, significand << shift};
   }
 
   ExtendedParts Base() {
     switch (Between(0, 7)) {
       case 0: return {false, Between(-16382, 16383), Bits() | IntegerBit};
-      case 1: return {false, Between(-1, 1), NearCellEdge()};
+      case 1: return NearCellEdge();
       case 2: return {false, 0, IntegerBit | Bits() >> Between(1, 63)};   // just above 1
       case 3: return {false, -1, ~(Bits() >> Between(1, 63))};            // just below 1
       case 4: return {false, Between(-16382, 16383), IntegerBit};         // a power of two
