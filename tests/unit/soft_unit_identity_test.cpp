@@ -269,7 +269,7 @@ TEST(SoftUnitIdentity, PowersOfTenAndTheScaling) {
 // PowerOf: the same result, every bit, or the same error.
 
 struct PowerAgreement : SweepTally {
-  PowerAgreement() : SweepTally{"PowerOf", "different"} {}
+  explicit PowerAgreement(const char* what) : SweepTally{what, "different"} {}
 
   void Check(ExtendedParts base, ExtendedParts exponent) {
     Outcome x87 = X87Probe.Power(base, exponent), soft = SoftProbe.Power(base, exponent);
@@ -280,7 +280,7 @@ struct PowerAgreement : SweepTally {
 };
 
 TEST(SoftUnitIdentity, PowerOfExactCases) {
-  PowerAgreement agreement;
+  PowerAgreement agreement("PowerOf's exact cases");
   auto whole = [](std::int64_t n) { return Decompose(MakeExtended(static_cast<std::uint64_t>(n), 0)); };
   for (std::int64_t base = 1; base <= 2000; ++base) {
     std::uint64_t power = 1;
@@ -304,7 +304,7 @@ TEST(SoftUnitIdentity, PowerOfExactCases) {
 // subnormals and zeros to infinities, and the errors.
 TEST(SoftUnitIdentity, PowerOfSweep) {
   ValueSource values(1006);
-  PowerAgreement agreement;
+  PowerAgreement agreement("PowerOf");
   for (long i = 0; i < OperationCount; ++i) {
     ExtendedParts base = values.Normal(-60, 60);
     ExtendedParts exponent = values.Normal(-7, 5);  // |exponent| < 64
