@@ -1,5 +1,5 @@
-// The software unit against the x87 unit, operation by operation, and the
-// software unit's PowerOf against the C library's powl, in one run; the
+// The software unit against the x87 unit, operation by operation, and
+// PowerOf over each unit against the C library's powl, in one run; the
 // figures are the ratios of the times per operation.  Built where both units
 // exist: the x87 build on x86-64.
 #include <benchmark/benchmark.h>
@@ -83,7 +83,10 @@ int main(int argc, char** argv) {
     double x87 = reporter.Times[std::string("x87/") + op.Name], soft = reporter.Times[std::string("soft/") + op.Name];
     if (x87 > 0 && soft > 0) std::printf("%s: software/x87 time ratio %.2f\n", op.Name, soft / x87);
   }
-  double powl = reporter.Times["powl"], soft = reporter.Times["soft/PowerOf"];
-  if (powl > 0 && soft > 0) std::printf("PowerOf in software/powl time ratio: %.2f\n", soft / powl);
+  double powl = reporter.Times["powl"];
+  for (const char* unit : {"x87", "soft"}) {
+    double power = reporter.Times[std::string(unit) + "/PowerOf"];
+    if (powl > 0 && power > 0) std::printf("PowerOf over the %s unit/powl time ratio: %.2f\n", unit, power / powl);
+  }
   return 0;
 }

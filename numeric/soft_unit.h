@@ -85,6 +85,11 @@ constexpr bool IsNaN(SoftExtended x) { return x.Exponent == SpecialExponent && (
 constexpr ExtendedParts PartsOf(SoftExtended x) {
   return {x.Negative, (x.Exponent == 0 ? 1 : x.Exponent) - ExponentBias, x.Significand};
 }
+// The value of parts that PartsOf gives.
+constexpr SoftExtended FromParts(ExtendedParts parts) {
+  int biased = (parts.Significand & IntegerBit) == 0 ? 0 : parts.Exponent + ExponentBias;
+  return {parts.Significand, static_cast<std::uint16_t>(biased), parts.Negative};
+}
 
 // The four operations, each rounded once.
 SoftExtended Sum(SoftExtended a, SoftExtended b);
@@ -105,10 +110,6 @@ bool IsLess(SoftExtended a, SoftExtended b);
 // The steps of PowerOf.
 // x rounded to a whole number, ties to even.
 SoftExtended RoundedToWhole(SoftExtended x);
-// y * log2(x) for x > 0, formed in wider arithmetic and rounded once.
-SoftExtended TimesLog2(SoftExtended y, SoftExtended x);
-// 2^f - 1 for 0 <= f <= 1/2, formed in wider arithmetic and rounded once.
-SoftExtended TwoToTheMinusOne(SoftExtended f);
 // r * 2^n for a whole n: exact, unless the result leaves the range.
 SoftExtended ScaledByTwoTo(SoftExtended r, SoftExtended n);
 

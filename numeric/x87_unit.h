@@ -62,6 +62,17 @@ inline ExtendedParts PartsOf(long double x) {
   return {(signAndExponent & 0x8000) != 0, (biased == 0 ? 1 : biased) - 16383, significand};
 }
 
+// The value of parts that PartsOf gives.
+inline long double FromParts(ExtendedParts parts) {
+  int biased = (parts.Significand >> 63) == 0 ? 0 : parts.Exponent + 16383;
+  auto signAndExponent = static_cast<std::uint16_t>((parts.Negative ? 0x8000 : 0) | biased);
+  long double x = 0;
+  std::memcpy(&x, &parts.Significand, sizeof parts.Significand);
+  std::memcpy(reinterpret_cast<unsigned char*>(&x) + sizeof parts.Significand, &signAndExponent,
+              sizeof signAndExponent);
+  return x;
+}
+
 inline long double Sum(long double a, long double b) { return a + b; }
 inline long double Difference(long double a, long double b) { return a - b; }
 inline long double Product(long double a, long double b) { return a * b; }
@@ -85,20 +96,6 @@ inline long double RoundedToWhole(long double x) {
   long double n;
   asm("frndint" : "=t"(n) : "0"(x));
   return n;
-}
-
-// FYL2X: y * log2(x), rounded once.
-inline long double TimesLog2(long double y, long double x) {
-  long double t;
-  asm("fyl2x" : "=t"(t) : "0"(x), "u"(y) : "st(1)");
-  return t;
-}
-
-// F2XM1: 2^f - 1 for |f| <= 1, without the cancellation of forming 2^f first.
-inline long double TwoToTheMinusOne(long double f) {
-  long double r;
-  asm("f2xm1" : "=t"(r) : "0"(f));
-  return r;
 }
 
 // FSCALE: r * 2^n for a whole n, exact unless the result leaves the range.

@@ -1,13 +1,11 @@
 // The software unit against the x87 unit, bit for bit: the four operations
 // and their faults, negation, the comparison, the stores to Single and Double,
 // the conversion to Long, the widenings, the powers of ten and the scaling by
-// them, over large seeded sweeps of edge classes and random values.  PowerOf
-// need not agree in the last bits of its logarithm and exponential; its exact
-// cases must, and its Double results may differ by one unit, rarely.
+// them, and PowerOf, over large seeded sweeps of edge classes and random
+// values.
 //
 // Built only where both units exist: the x87 build on x86-64.
 #include <gtest/gtest.h>
-#include <quadmath.h>
 
 #include <bit>
 #include <cmath>
@@ -18,6 +16,7 @@
 
 #include "tests/unit/extended_values.h"
 #include "tests/unit/raised_error.h"
+#include "tests/unit/sweep_tally.h"
 #include "tests/unit/unit_probe.h"
 
 namespace {
@@ -162,22 +161,14 @@ class ValueSource {
   std::mt19937_64 Random;
 };
 
-struct Sweep {
-  const char* What;
-  long Checked = 0;
-  long Mismatches = 0;
+struct Sweep : SweepTally {
+  explicit Sweep(const char* what) : SweepTally{what, "different"} {}
 
+  // False for a difference to report.
   bool Same(const Outcome& x87, const Outcome& soft, bool compareValue) {
-    ++Checked;
     bool same = x87.Error == soft.Error &&
                 (x87.Error != NoError || (x87.Bits == soft.Bits && (!compareValue || x87.Value == soft.Value)));
-    if (!same) ++Mismatches;
-    return same || Mismatches > 10;  // report the first ten
-  }
-
-  ~Sweep() {
-    std::printf("%s: %ld checked, %ld different\n", What, Checked, Mismatches);
-    EXPECT_EQ(Mismatches, 0) << What;
+    return !Report(same);
   }
 };
 
@@ -275,93 +266,72 @@ TEST(SoftUnitIdentity, PowersOfTenAndTheScaling) {
 }
 
 // ---------------------------------------------------------------------------
-// PowerOf.
+// PowerOf: the same result, every bit, or the same error.
 
-// The Double results of both units: the same error, and the same Double
-// where `exact` is asked for, else at most one unit apart.
-__float128 Quad(ExtendedParts x) {
-  __float128 magnitude = scalbnq(static_cast<__float128>(x.Significand), x.Exponent - 63);
-  return x.Negative ? -magnitude : magnitude;
-}
+struct PowerAgreement : SweepTally {
+  explicit PowerAgreement(const char* what) : SweepTally{what, "different"} {}
 
-struct PowerAgreement {
-  long Checked = 0;
-  long ExtendedDifferent = 0;
-  long DoubleDifferent = 0;
-  long SoftNearer = 0;  // of the Double differences, against a quad-precision power
-  long Failures = 0;
-
-  void Check(ExtendedParts base, ExtendedParts exponent, bool exact) {
-    ++Checked;
+  void Check(ExtendedParts base, ExtendedParts exponent) {
     Outcome x87 = X87Probe.Power(base, exponent), soft = SoftProbe.Power(base, exponent);
-    bool fail = x87.Error != soft.Error;
-    if (!fail && x87.Error == NoError) {
-      if (!(x87.Value == soft.Value)) ++ExtendedDifferent;
-      Outcome x87Double = X87Probe.StoreDouble(x87.Value), softDouble = SoftProbe.StoreDouble(soft.Value);
-      fail = x87Double.Error != softDouble.Error;
-      if (!fail && x87Double.Error == NoError && x87Double.Bits != softDouble.Bits) {
-        ++DoubleDifferent;
-        std::uint64_t apart = x87Double.Bits > softDouble.Bits ? x87Double.Bits - softDouble.Bits
-                                                               : softDouble.Bits - x87Double.Bits;
-        fail = exact || apart > 1;
-        __float128 reference = powq(Quad(base), Quad(exponent));
-        if (fabsq(std::bit_cast<Double>(softDouble.Bits) - reference) <
-            fabsq(std::bit_cast<Double>(x87Double.Bits) - reference))
-          ++SoftNearer;
-      }
-    }
-    if (fail && ++Failures <= 10)
+    if (Report(x87.Error == soft.Error && (x87.Error != NoError || x87.Value == soft.Value)))
       ADD_FAILURE() << Text(base) << " ^ " << Text(exponent) << ": x87 " << Describe(x87) << ", soft "
                     << Describe(soft);
   }
 };
 
-TEST(SoftUnitIdentity, PowerOfExactCasesAgree) {
-  PowerAgreement agreement;
+TEST(SoftUnitIdentity, PowerOfExactCases) {
+  PowerAgreement agreement("PowerOf's exact cases");
   auto whole = [](std::int64_t n) { return Decompose(MakeExtended(static_cast<std::uint64_t>(n), 0)); };
   for (std::int64_t base = 1; base <= 2000; ++base) {
     std::uint64_t power = 1;
     for (int exponent = 1; exponent <= 64 && power <= (std::uint64_t{1} << 53) / base; ++exponent) {
       power *= base;
-      agreement.Check(whole(base), whole(exponent), true);
-      agreement.Check(X87Probe.Negate(whole(base)), whole(exponent), true);
-      agreement.Check(whole(base), X87Probe.Negate(whole(exponent)), false);  // a reciprocal: not exact
+      agreement.Check(whole(base), whole(exponent));
+      agreement.Check(X87Probe.Negate(whole(base)), whole(exponent));
+      agreement.Check(whole(base), X87Probe.Negate(whole(exponent)));
     }
-    agreement.Check(whole(base * base), X87Probe.WidenDouble(0.5), true);
+    agreement.Check(whole(base * base), X87Probe.WidenDouble(0.5));
   }
   const double edges[][2] = {{0, 0},  {-3, 0},   {0, 3},    {0, -1},   {-2, 3},      {-2, 2},     {-2, -3},
                              {-8, 1.0 / 3}, {-2, 0.5}, {2, 10}, {25, 0.5}, {4, 0.5}, {10, 400}, {10, 5000},
                              {10, 100000}, {0.5, -100000}, {10, -100000}, {2, 16383}, {2, -16445}, {2, 32767},
                              {2, 32767.5}, {-10, 5001}, {-2, -32769}, {2, -1074}};
-  for (const auto& edge : edges) agreement.Check(X87Probe.WidenDouble(edge[0]), X87Probe.WidenDouble(edge[1]), true);
-  std::printf("PowerOf exact cases: %ld checked, Extended results different in %ld, Double results in %ld\n",
-              agreement.Checked, agreement.ExtendedDifferent, agreement.DoubleDifferent);
-  EXPECT_EQ(agreement.Failures, 0);
+  for (const auto& edge : edges) agreement.Check(X87Probe.WidenDouble(edge[0]), X87Probe.WidenDouble(edge[1]));
 }
 
-// Over the bases and exponents of the accuracy sweep: the Double results
-// differ by at most one unit, and rarely.
-TEST(SoftUnitIdentity, PowerOfDoubleResultsDifferRarelyAndByOneUnit) {
+// Bases over the whole range and next to 1, negative ones with whole
+// exponents, and exponents from tiny to huge: results of every size, from
+// subnormals and zeros to infinities, and the errors.
+TEST(SoftUnitIdentity, PowerOfSweep) {
   ValueSource values(1006);
-  PowerAgreement agreement;
-  for (long i = 0; i < OperationCount / 4; ++i) {
+  PowerAgreement agreement("PowerOf");
+  for (long i = 0; i < OperationCount; ++i) {
     ExtendedParts base = values.Normal(-60, 60);
-    base.Negative = false;
     ExtendedParts exponent = values.Normal(-7, 5);  // |exponent| < 64
-    if (i % 8 == 0) exponent = X87Probe.WidenLong(values.Between(-60, 60));
-    if (i % 4 == 3) base = {false, values.Coin() ? -1 : 0, values.Bits() | IntegerBit};  // near 1
-    if (i % 16 == 5) {  // a negative base with a whole exponent
-      base.Negative = true;
-      exponent = X87Probe.WidenLong(values.Between(-40, 40));
+    switch (i % 8) {
+      case 0: exponent = X87Probe.WidenLong(values.Between(-60, 60)); break;
+      case 1: base = {false, values.Coin() ? -1 : 0, values.Bits() | IntegerBit}; break;  // near 1
+      case 2: exponent = values.Normal(-20, 20); break;
+      case 3: base = values.Normal(SmallestNormalExponent, LargestExponent); break;
+      case 4: exponent = values.Normal(-16, 16); base = values.Normal(-16, 16); break;  // t near the range's ends
+      case 5: base = values.Any(); exponent = values.Any(); break;
+      case 6: {  // just above 2 to about -16382..-16445: subnormal results
+        base = {false, 1, IntegerBit | values.Bits() >> values.Between(8, 63)};
+        std::uint64_t fixed = static_cast<std::uint64_t>(values.Between(16382, 16444)) << 49 | values.Bits() >> 15;
+        int shift = std::countl_zero(fixed);
+        exponent = {true, 14 - shift, fixed << shift};
+        break;
+      }
+      default: break;
     }
-    agreement.Check(base, exponent, false);
+    if (i % 5 == 0) {  // a negative base, mostly with a whole exponent
+      base.Negative = true;
+      if (values.Coin()) exponent = X87Probe.WidenLong(values.Between(-16500, 16500));
+    } else if (i % 8 != 5) {
+      base.Negative = false;
+    }
+    agreement.Check(base, exponent);
   }
-  double rate = static_cast<double>(agreement.DoubleDifferent) / static_cast<double>(agreement.Checked);
-  std::printf("PowerOf sweep: %ld checked, Extended results different in %ld, Double results in %ld (%.2e), "
-              "the software unit's nearer the exact power in %ld of those\n",
-              agreement.Checked, agreement.ExtendedDifferent, agreement.DoubleDifferent, rate, agreement.SoftNearer);
-  EXPECT_EQ(agreement.Failures, 0);
-  EXPECT_LT(rate, 1e-3);
 }
 
 }  // namespace
