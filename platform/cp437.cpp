@@ -10,6 +10,8 @@
 namespace {
 
 // The glyph of each code.  0 and 255 show as a blank.
+// Laid out by hand: sixteen glyphs to a line, as the code page is laid out.
+// clang-format off
 constexpr char32_t GlyphOfCode[256] = {
     // 0..31: the PC's pictures for the control codes.
     U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
@@ -33,6 +35,7 @@ constexpr char32_t GlyphOfCode[256] = {
     U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U' ',
 };
+// clang-format on
 
 struct CharacterCode {
   char32_t Character;

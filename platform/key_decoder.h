@@ -21,6 +21,8 @@
 #include "platform/platform.h"
 
 // The keys that escape sequences name.
+// Laid out by hand: the cursor keys on one line, the function keys on another.
+// clang-format off
 enum class TerminalKey : std::uint8_t {
   None,
   Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
@@ -28,6 +30,7 @@ enum class TerminalKey : std::uint8_t {
   BackTab,
   Count
 };
+// clang-format on
 
 // Modifiers held with a key, as flags.
 enum KeyModifier : std::uint8_t { NoModifier = 0, ShiftHeld = 1, AltHeld = 2, CtrlHeld = 4 };

@@ -8,6 +8,8 @@
 
 namespace PcKey {
 
+// Laid out by hand: a run of names to a line, as the keyboard groups them.
+// clang-format off
 enum : std::uint8_t {
   AltEsc = 1,
   Ctrl2 = 3,  // also Ctrl-@ and Ctrl-Space
@@ -42,5 +44,6 @@ enum : std::uint8_t {
   AltEnd = 159, AltDown, AltPageDown, AltInsert, AltDelete,
   AltTab = 165,
 };
+// clang-format on
 
 }  // namespace PcKey

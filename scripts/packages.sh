@@ -6,10 +6,11 @@ BuildPackages=(g++ cmake ninja-build pkg-config)
 # scripts/package: the Debian tools that build the .deb.
 PackagePackages=(dpkg-dev debhelper)
 # scripts/test: besides the test libraries (MPFR for the correctly rounded
-# references of PowerOf's steps), groff for the manual page, lintian and the
-# packaging tools for the .deb, tmux for the menu picture, Xvfb, xterm, st and
-# xdotool for the runs in real emulators.
-TestPackages=(libgtest-dev libbenchmark-dev libgmp-dev libmpfr-dev libvterm-dev ncurses-bin ncurses-base ncurses-term clang console-data
+# references of PowerOf's steps), clang-format and clang-tidy for the checks of
+# the code, groff for the manual page, lintian and the packaging tools for the
+# .deb, tmux for the menu picture, Xvfb, xterm, st and xdotool for the runs in
+# real emulators.
+TestPackages=(libgtest-dev libbenchmark-dev libgmp-dev libmpfr-dev libvterm-dev ncurses-bin ncurses-base ncurses-term clang clang-format clang-tidy console-data
               groff-base man-db lintian tmux "${PackagePackages[@]}"
               xvfb xterm stterm xdotool)
 # The builds for 64-bit ARM and s390x (big-endian) and their tests under
