@@ -130,8 +130,8 @@ void Report(const char* name, const std::vector<Step>& steps) {
   double baseline = RunSteps(steps, false);
   double idling = RunSteps(steps, true);
   double share = (idling - baseline) / std::chrono::duration<double>(IdleTime).count() * 100;
-  std::printf("%-26s baseline %7.2f ms  with 2 s idle %7.2f ms  idle CPU %6.3f %% of one core (target < 1 %%)\n",
-              name, baseline * 1e3, idling * 1e3, share < 0 ? 0.0 : share);
+  std::printf("%-26s baseline %7.2f ms  with 2 s idle %7.2f ms  idle CPU %6.3f %% of one core (target < 1 %%)\n", name,
+              baseline * 1e3, idling * 1e3, share < 0 ? 0.0 : share);
   std::fflush(stdout);
 }
 
@@ -139,8 +139,10 @@ void Report(const char* name, const std::vector<Step>& steps) {
 
 int main() {
   Report("menu line input", {{"<0> Quit", "0\r", true}});
-  Report("factor listing key wait",
-         {{"<0> Quit", "3\r", false}, {"above 0)", "2\r", false}, {"1", " ", true}, {"(Y/N)", "n\r", false},
-          {"<0> Quit", "0\r", false}});
+  Report("factor listing key wait", {{"<0> Quit", "3\r", false},
+                                     {"above 0)", "2\r", false},
+                                     {"1", " ", true},
+                                     {"(Y/N)", "n\r", false},
+                                     {"<0> Quit", "0\r", false}});
   return 0;
 }

@@ -64,8 +64,7 @@ void RunMenu(const Platform& platform, CountingSink* sink) {
   ProgramVariables variables;
   try {
     MainMenu(variables);
-  } catch (const MenuWaits&) {
-  }
+  } catch (const MenuWaits&) {}
 }
 
 struct Draw {
@@ -126,7 +125,8 @@ void BM_FullScreenUpdate(benchmark::State& state) {
     screen.Flush();
     which ^= 1;
   }
-  state.counters["bytes_per_update"] = benchmark::Counter(static_cast<double>(sink.Bytes) / static_cast<double>(sink.Writes));
+  state.counters["bytes_per_update"] =
+      benchmark::Counter(static_cast<double>(sink.Bytes) / static_cast<double>(sink.Writes));
 }
 BENCHMARK(BM_FullScreenUpdate);
 

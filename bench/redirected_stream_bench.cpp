@@ -106,10 +106,11 @@ int main() {
   const Run program = Best(QUORB_PROGRAM, input.c_str(), output.c_str());
   const Run cat = Best("/bin/cat", input.c_str(), output.c_str());
   const double perKilobyte = static_cast<double>(program.WriteCalls) * 1024 / static_cast<double>(program.BytesWritten);
-  std::printf("file to file, %.1f MB in, %.1f MB out: %ld writes, %.3f writes per KB of output (target <= 0.25), "
-              "%.2f writes per input byte\n",
-              megabytes, static_cast<double>(program.BytesWritten) / 1e6, program.WriteCalls, perKilobyte,
-              static_cast<double>(program.WriteCalls) / static_cast<double>(InputBytes));
+  std::printf(
+      "file to file, %.1f MB in, %.1f MB out: %ld writes, %.3f writes per KB of output (target <= 0.25), "
+      "%.2f writes per input byte\n",
+      megabytes, static_cast<double>(program.BytesWritten) / 1e6, program.WriteCalls, perKilobyte,
+      static_cast<double>(program.WriteCalls) / static_cast<double>(InputBytes));
   std::printf("input read at %.2f MB/s  (cat %.1f MB/s, program/cat ratio %.4f)\n", megabytes / program.Seconds,
               megabytes / cat.Seconds, cat.Seconds / program.Seconds);
   std::remove(input.c_str());

@@ -133,9 +133,10 @@ void PeakMemory() {
   if (!WIFEXITED(program.Status) || WEXITSTATUS(program.Status) != 0 ||
       !program.Output.ends_with("hope it helped you.\r\n"))
     throw std::runtime_error("the run through every screen went wrong");
-  std::printf("peak resident memory, every screen redirected: %5ld KB  (/bin/true %ld KB, ratio %.2f; target <= 4096 KB)\n",
-              program.PeakKilobytes, baseline.PeakKilobytes,
-              static_cast<double>(program.PeakKilobytes) / static_cast<double>(baseline.PeakKilobytes));
+  std::printf(
+      "peak resident memory, every screen redirected: %5ld KB  (/bin/true %ld KB, ratio %.2f; target <= 4096 KB)\n",
+      program.PeakKilobytes, baseline.PeakKilobytes,
+      static_cast<double>(program.PeakKilobytes) / static_cast<double>(baseline.PeakKilobytes));
   std::fflush(stdout);
 }
 
@@ -150,9 +151,10 @@ void StartUp() {
     baseline.push_back(StartUpSeconds("/bin/true", ""));
   }
   const double median = Median(program), trueMedian = Median(baseline);
-  std::printf("start-up to the first menu on a pty, median of %d: %.3f ms  (/bin/true %.3f ms, ratio %.2f; "
-              "target < 5 ms)\n",
-              StartUpRuns, median * 1e3, trueMedian * 1e3, median / trueMedian);
+  std::printf(
+      "start-up to the first menu on a pty, median of %d: %.3f ms  (/bin/true %.3f ms, ratio %.2f; "
+      "target < 5 ms)\n",
+      StartUpRuns, median * 1e3, trueMedian * 1e3, median / trueMedian);
   std::fflush(stdout);
 }
 
@@ -161,10 +163,10 @@ void Leaks() {
     std::printf("leak check: valgrind is not installed (the sanitize build's LeakSanitizer checks every test run)\n");
     return;
   }
-  const Ended run = RunRedirected({"/usr/bin/valgrind", "--leak-check=full", "--errors-for-leak-kinds=definite,indirect",
-                                   "--error-exitcode=99", "--log-fd=2", "--child-silent-after-fork=yes",
-                                   QUORB_PROGRAM},
-                                  EveryScreenKeys, true);
+  const Ended run =
+      RunRedirected({"/usr/bin/valgrind", "--leak-check=full", "--errors-for-leak-kinds=definite,indirect",
+                     "--error-exitcode=99", "--log-fd=2", "--child-silent-after-fork=yes", QUORB_PROGRAM},
+                    EveryScreenKeys, true);
   auto line = [&](std::string_view label) {
     const std::size_t at = run.Output.find(label);
     if (at == std::string::npos) return std::string("(not reported)");

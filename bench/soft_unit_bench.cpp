@@ -43,7 +43,8 @@ void Chain(benchmark::State& state, const UnitProbe* probe, char operation) {
 void Powl(benchmark::State& state) {
   const auto& parts = Values(true);
   std::vector<long double> values;
-  for (const ExtendedParts& p : parts) values.push_back(std::ldexp(static_cast<long double>(p.Significand), p.Exponent - 63));
+  for (const ExtendedParts& p : parts)
+    values.push_back(std::ldexp(static_cast<long double>(p.Significand), p.Exponent - 63));
   for (auto _ : state)
     for (int i = 0; i + 1 < Count; ++i) benchmark::DoNotOptimize(powl(values[i], values[i + 1]));
   state.SetItemsProcessed(state.iterations() * (Count - 1));
@@ -53,7 +54,7 @@ struct Operation {
   char Code;
   const char* Name;
 };
-constexpr Operation Operations[] = {{'+', "add"},     {'-', "subtract"},      {'*', "multiply"}, {'/', "divide"},
+constexpr Operation Operations[] = {{'+', "add"},     {'-', "subtract"},     {'*', "multiply"}, {'/', "divide"},
                                     {'c', "compare"}, {'d', "store Double"}, {'p', "PowerOf"}};
 
 class RatioReporter : public benchmark::ConsoleReporter {

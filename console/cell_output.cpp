@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string_view>
 
-
 namespace {
 
 constexpr std::uint8_t Blank = ' ';

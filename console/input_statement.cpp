@@ -55,7 +55,7 @@ constexpr int MostFields = String::Capacity + 1;
 // A field's value, held from its conversion until every field of the line is
 // good: the targets are assigned only then.
 union HeldValue {
-  HeldValue() {}  // holds nothing until its field is converted
+  HeldValue() {}          // holds nothing until its field is converted
   std::string_view Text;  // a string field's text, within the line
   Single SingleValue;
   Double DoubleValue;

@@ -9,8 +9,8 @@
 
 // The value of one field, converted to its type.
 struct FieldValue {
-  bool Good = false;  // false: a syntax failure
-  int End = 0;        // the position after the field, its blanks and suffix
+  bool Good = false;      // false: a syntax failure
+  int End = 0;            // the position after the field, its blanks and suffix
   std::string_view Text;  // a string field's text, within the line
   Single SingleValue = 0;
   Double DoubleValue = 0;

@@ -21,16 +21,16 @@ constexpr std::array<bool, 256> PolledExtendedCodes = [] {
     for (int code = first; code <= last; ++code) polled[static_cast<std::size_t>(code)] = true;
   };
   allow(PcKey::F1, PcKey::F10);
-  allow(PcKey::ShiftF1, PcKey::AltF10);   // Shift-, Ctrl-, Alt-F1..F10
-  allow(PcKey::F11, PcKey::AltF12);       // F11, F12 and their Shift, Ctrl, Alt forms
+  allow(PcKey::ShiftF1, PcKey::AltF10);  // Shift-, Ctrl-, Alt-F1..F10
+  allow(PcKey::F11, PcKey::AltF12);      // F11, F12 and their Shift, Ctrl, Alt forms
   allow(PcKey::AltQ, PcKey::AltP);
   allow(PcKey::AltA, PcKey::AltL);
   allow(PcKey::AltZ, PcKey::AltM);
-  allow(PcKey::Alt1, PcKey::AltEquals);   // Alt-1..Alt-0, Alt with - and =
-  allow(PcKey::Home, PcKey::PageUp);      // Home, Up, PgUp
+  allow(PcKey::Alt1, PcKey::AltEquals);  // Alt-1..Alt-0, Alt with - and =
+  allow(PcKey::Home, PcKey::PageUp);     // Home, Up, PgUp
   allow(PcKey::Left, PcKey::Left);
   allow(PcKey::Right, PcKey::Right);
-  allow(PcKey::End, PcKey::Delete);       // End, Down, PgDn, Ins, Del
+  allow(PcKey::End, PcKey::Delete);                // End, Down, PgDn, Ins, Del
   allow(PcKey::CtrlPrintScreen, PcKey::CtrlHome);  // Ctrl-PrtSc, Ctrl-Left, Ctrl-Right, Ctrl-End, Ctrl-PgDn, Ctrl-Home
   allow(PcKey::CtrlPageUp, PcKey::CtrlPageUp);
   allow(PcKey::ShiftTab, PcKey::ShiftTab);
@@ -56,10 +56,8 @@ bool KeyText(Key key, String& text) {
       if (!PolledExtendedCodes[key.Code]) return false;
       text = ExtendedKeyText(key.Code);
       return true;
-    case KeyKind::Break:
-      return false;
-    case KeyKind::Lost:
-      break;
+    case KeyKind::Break: return false;
+    case KeyKind::Lost: break;
   }
   EndProgram();
 }
@@ -92,8 +90,7 @@ String KeyboardInput::Poll() {
 void KeyboardInput::WaitForKey() {
   if (!Keys.KeyWaiting()) Output.Release();
   String text;
-  while (!KeyText(Keys.TakeKey(), text)) {
-  }
+  while (!KeyText(Keys.TakeKey(), text)) {}
 }
 
 void KeyboardInput::DiscardTypedKeys() { Keys.DiscardKeys(); }

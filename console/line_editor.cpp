@@ -57,14 +57,14 @@ enum class Action {
 
 // Codes 0..31 typed as characters.
 constexpr Action ControlActions[32] = {
-    Action::Ignore,     Action::Type,       Action::WordLeft,   Action::Break,       // 0..3
-    Action::Type,       Action::EraseToEnd, Action::WordRight,  Action::Bell,        // 4..7
-    Action::Backspace,  Action::Tab,        Action::ModeOff,    Action::Home,        // 8..11
-    Action::Bell,       Action::Enter,      Action::End,        Action::Type,        // 12..15
-    Action::Type,       Action::Type,       Action::SwitchMode, Action::Type,        // 16..19
-    Action::LabelLine,  Action::Erase,      Action::Type,       Action::Type,        // 20..23
-    Action::Type,       Action::Type,       Action::Type,       Action::Erase,       // 24..27
-    Action::Right,      Action::Left,       Action::Bell,       Action::Bell,        // 28..31
+    Action::Ignore,    Action::Type,       Action::WordLeft,   Action::Break,  // 0..3
+    Action::Type,      Action::EraseToEnd, Action::WordRight,  Action::Bell,   // 4..7
+    Action::Backspace, Action::Tab,        Action::ModeOff,    Action::Home,   // 8..11
+    Action::Bell,      Action::Enter,      Action::End,        Action::Type,   // 12..15
+    Action::Type,      Action::Type,       Action::SwitchMode, Action::Type,   // 16..19
+    Action::LabelLine, Action::Erase,      Action::Type,       Action::Type,   // 20..23
+    Action::Type,      Action::Type,       Action::Type,       Action::Erase,  // 24..27
+    Action::Right,     Action::Left,       Action::Bell,       Action::Bell,   // 28..31
 };
 
 // The PC keyboard's extended codes, for the keys without a character code.

@@ -33,7 +33,7 @@ struct DigitString {
 };
 
 constexpr int DigitCount = 16;
-constexpr std::uint64_t Bias = 922;  // B, in units of 2^-64
+constexpr std::uint64_t Bias = 922;                                              // B, in units of 2^-64
 constexpr Extended OneMinusBias = MakeExtended((std::uint64_t{0} - Bias), -64);  // (2^64 - B) * 2^-64
 
 // The fraction in fixed point with 67 bits after the point: f >= 1/16, so

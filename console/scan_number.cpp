@@ -46,9 +46,9 @@ struct DecimalText {
   bool ExponentLetter = false;
   std::uint64_t Mantissa = 0;  // the significant digits kept, at most 18
   int Kept = 0;
-  int Scale = 0;                // Mantissa * 10^Scale is the mantissa as typed (cut)
-  int Exponent = 0;             // signed, its magnitude at most 32767
-  std::int64_t Whole = 0;       // the digits before the point, capped at WholeCap
+  int Scale = 0;           // Mantissa * 10^Scale is the mantissa as typed (cut)
+  int Exponent = 0;        // signed, its magnitude at most 32767
+  std::int64_t Whole = 0;  // the digits before the point, capped at WholeCap
 };
 
 void TakeMantissaDigit(DecimalText& text, int digit) {
@@ -150,7 +150,7 @@ ScannedNumber ScanRadix(std::string_view line, int i) {
   // A following "&" asks for the pattern as a 32-bit number.
   bool longSuffix = CharAt(line, i) == '&';
   number.LongValue = number.FitsIn16Bits && !longSuffix ? static_cast<std::int16_t>(number.Pattern)
-                                                          : static_cast<Long>(number.Pattern);
+                                                        : static_cast<Long>(number.Pattern);
   number.Value = StoreRounded<Double>(LongToReal(number.LongValue));
   return number;
 }

@@ -11,7 +11,6 @@
 
 inline constexpr int ZoneWidth = 14;
 
-
 // The console's record of the cursor, the column counters and the size.
 const ConsoleState& Console();
 

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string_view>
 
-
 namespace {
 
 constexpr std::string_view CrLf = "\r\n";

@@ -98,7 +98,7 @@ class HeldInputClaim {
 // the integer bit clear; the infinities and NaNs have the Exponent 16384.
 struct ExtendedParts {
   bool Negative;
-  int Exponent;              // unbiased; the exponent of the integer bit
+  int Exponent;               // unbiased; the exponent of the integer bit
   std::uint64_t Significand;  // explicit integer bit in bit 63
   friend bool operator==(const ExtendedParts&, const ExtendedParts&) = default;
 };
@@ -115,7 +115,7 @@ class Extended;
 namespace numeric_detail {
 struct Access;
 [[noreturn, gnu::noinline, gnu::cold]] void ArithmeticFault(Extended left, Extended right, char operation,
-                                                             const void* where);
+                                                            const void* where);
 }  // namespace numeric_detail
 
 class Extended {
@@ -175,7 +175,8 @@ namespace numeric_detail {
 
 [[gnu::always_inline]] inline Extended Checked(Representation left, Representation right, Representation result,
                                                char operation) {
-  if (IsFinite(result)) [[likely]] return Access::Make(result);
+  if (IsFinite(result)) [[likely]]
+    return Access::Make(result);
   if (IsNaN(result) || (IsFinite(left) && IsFinite(right)))
     ArithmeticFault(Access::Make(left), Access::Make(right), operation, CodeAddressHere());
   return Access::Make(result);  // an infinity operand passes through

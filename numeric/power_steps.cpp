@@ -143,7 +143,9 @@ SeriesHalves HalvesOf(const std::array<Bits128, N>& c, Bits128 z) {
   constexpr std::size_t Precise = 8;  // c[0..7]: the terms below z^4
   auto high = [](Bits128 x) { return static_cast<std::uint64_t>(x >> 64); };
   auto shortZ = static_cast<std::uint64_t>(z >> 47);
-  auto shortTimes = [shortZ](std::uint64_t sum) { return static_cast<std::uint64_t>(static_cast<Bits128>(shortZ) * sum >> 80); };
+  auto shortTimes = [shortZ](std::uint64_t sum) {
+    return static_cast<std::uint64_t>(static_cast<Bits128>(shortZ) * sum >> 80);
+  };
   std::uint64_t even = high(c[N - 2]), odd = high(c[N - 1]);
   std::size_t j = N - 2;
   for (; j > Precise; j -= 2) {
@@ -232,7 +234,8 @@ ExtendedParts TimesLog2(ExtendedParts y, ExtendedParts x) {
   // The top 128 bits of the 192-bit product of the significands: all of it
   // when the logarithm is exact, a whole number of at most 15 bits.
   Bits128 low = static_cast<Bits128>(factor.Significand) * static_cast<std::uint64_t>(log.Significand);
-  Bits128 top = static_cast<Bits128>(factor.Significand) * static_cast<std::uint64_t>(log.Significand >> 64) + (low >> 64);
+  Bits128 top =
+      static_cast<Bits128>(factor.Significand) * static_cast<std::uint64_t>(log.Significand >> 64) + (low >> 64);
   int exponent = factor.Exponent + log.Exponent + 1;
   if ((top >> 127) == 0) {
     top = top << 1 | (low >> 63 & 1);

@@ -174,7 +174,9 @@ std::uint64_t RoundedMagnitude(Unpacked u) {
 
 }  // namespace
 
-float RoundedToSingle(SoftExtended x) { return std::bit_cast<float>(static_cast<std::uint32_t>(RoundedBits(x, 23, 8))); }
+float RoundedToSingle(SoftExtended x) {
+  return std::bit_cast<float>(static_cast<std::uint32_t>(RoundedBits(x, 23, 8)));
+}
 
 double RoundedToDouble(SoftExtended x) { return std::bit_cast<double>(RoundedBits(x, 52, 11)); }
 

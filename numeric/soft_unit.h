@@ -63,9 +63,7 @@ constexpr SoftExtended Widened(std::uint64_t bits, int fractionBits, int exponen
   return Normalized(negative, fraction | (std::uint64_t{1} << fractionBits), field - bias);
 }
 
-constexpr SoftExtended FromSingle(float value) {
-  return Widened(std::bit_cast<std::uint32_t>(value), 23, 8);
-}
+constexpr SoftExtended FromSingle(float value) { return Widened(std::bit_cast<std::uint32_t>(value), 23, 8); }
 constexpr SoftExtended FromDouble(double value) { return Widened(std::bit_cast<std::uint64_t>(value), 52, 11); }
 constexpr SoftExtended FromLong(std::int32_t value) {
   std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);

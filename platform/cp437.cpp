@@ -115,9 +115,8 @@ std::string_view GlyphUtf8(std::uint8_t code) {
 
 int CodeOfCharacter(char32_t character) {
   if (character >= 32 && character <= 126) return static_cast<int>(character);
-  auto found = std::lower_bound(
-      ReverseTable.begin(), ReverseTable.end(), character,
-      [](const CharacterCode& entry, char32_t wanted) { return entry.Character < wanted; });
+  auto found = std::lower_bound(ReverseTable.begin(), ReverseTable.end(), character,
+                                [](const CharacterCode& entry, char32_t wanted) { return entry.Character < wanted; });
   if (found == ReverseTable.end() || found->Character != character) return -1;
   return found->Code;
 }

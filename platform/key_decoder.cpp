@@ -74,20 +74,16 @@ struct NumberedKey {
 };
 
 constexpr NumberedKey TildeKeys[] = {
-    {1, {TermKey::Home, NoModifier}},   {2, {TermKey::Insert, NoModifier}},
-    {3, {TermKey::Delete, NoModifier}}, {4, {TermKey::End, NoModifier}},
-    {5, {TermKey::PageUp, NoModifier}}, {6, {TermKey::PageDown, NoModifier}},
-    {7, {TermKey::Home, NoModifier}},   {8, {TermKey::End, NoModifier}},
-    {11, {TermKey::F1, NoModifier}},    {12, {TermKey::F2, NoModifier}},
-    {13, {TermKey::F3, NoModifier}},    {14, {TermKey::F4, NoModifier}},
-    {15, {TermKey::F5, NoModifier}},    {17, {TermKey::F6, NoModifier}},
-    {18, {TermKey::F7, NoModifier}},    {19, {TermKey::F8, NoModifier}},
-    {20, {TermKey::F9, NoModifier}},    {21, {TermKey::F10, NoModifier}},
-    {23, {TermKey::F11, NoModifier}},   {24, {TermKey::F12, NoModifier}},
-    {25, {TermKey::F3, Shift}},         {26, {TermKey::F4, Shift}},
-    {28, {TermKey::F5, Shift}},         {29, {TermKey::F6, Shift}},
-    {31, {TermKey::F7, Shift}},         {32, {TermKey::F8, Shift}},
-    {33, {TermKey::F9, Shift}},         {34, {TermKey::F10, Shift}},
+    {1, {TermKey::Home, NoModifier}}, {2, {TermKey::Insert, NoModifier}}, {3, {TermKey::Delete, NoModifier}},
+    {4, {TermKey::End, NoModifier}},  {5, {TermKey::PageUp, NoModifier}}, {6, {TermKey::PageDown, NoModifier}},
+    {7, {TermKey::Home, NoModifier}}, {8, {TermKey::End, NoModifier}},    {11, {TermKey::F1, NoModifier}},
+    {12, {TermKey::F2, NoModifier}},  {13, {TermKey::F3, NoModifier}},    {14, {TermKey::F4, NoModifier}},
+    {15, {TermKey::F5, NoModifier}},  {17, {TermKey::F6, NoModifier}},    {18, {TermKey::F7, NoModifier}},
+    {19, {TermKey::F8, NoModifier}},  {20, {TermKey::F9, NoModifier}},    {21, {TermKey::F10, NoModifier}},
+    {23, {TermKey::F11, NoModifier}}, {24, {TermKey::F12, NoModifier}},   {25, {TermKey::F3, Shift}},
+    {26, {TermKey::F4, Shift}},       {28, {TermKey::F5, Shift}},         {29, {TermKey::F6, Shift}},
+    {31, {TermKey::F7, Shift}},       {32, {TermKey::F8, Shift}},         {33, {TermKey::F9, Shift}},
+    {34, {TermKey::F10, Shift}},
 };
 
 // Final bytes of CSI and SS3 key sequences.  Lower-case finals are rxvt's:
@@ -98,24 +94,19 @@ struct FinalKey {
 };
 
 constexpr FinalKey CsiFinals[] = {
-    {'A', {TermKey::Up, NoModifier}},    {'B', {TermKey::Down, NoModifier}},
-    {'C', {TermKey::Right, NoModifier}}, {'D', {TermKey::Left, NoModifier}},
-    {'H', {TermKey::Home, NoModifier}},  {'F', {TermKey::End, NoModifier}},
-    {'P', {TermKey::F1, NoModifier}},    {'Q', {TermKey::F2, NoModifier}},
-    {'R', {TermKey::F3, NoModifier}},    {'S', {TermKey::F4, NoModifier}},
-    {'Z', {TermKey::BackTab, NoModifier}},
-    {'a', {TermKey::Up, Shift}},         {'b', {TermKey::Down, Shift}},
-    {'c', {TermKey::Right, Shift}},      {'d', {TermKey::Left, Shift}},
+    {'A', {TermKey::Up, NoModifier}},   {'B', {TermKey::Down, NoModifier}},    {'C', {TermKey::Right, NoModifier}},
+    {'D', {TermKey::Left, NoModifier}}, {'H', {TermKey::Home, NoModifier}},    {'F', {TermKey::End, NoModifier}},
+    {'P', {TermKey::F1, NoModifier}},   {'Q', {TermKey::F2, NoModifier}},      {'R', {TermKey::F3, NoModifier}},
+    {'S', {TermKey::F4, NoModifier}},   {'Z', {TermKey::BackTab, NoModifier}}, {'a', {TermKey::Up, Shift}},
+    {'b', {TermKey::Down, Shift}},      {'c', {TermKey::Right, Shift}},        {'d', {TermKey::Left, Shift}},
 };
 
 constexpr FinalKey Ss3Finals[] = {
-    {'A', {TermKey::Up, NoModifier}},    {'B', {TermKey::Down, NoModifier}},
-    {'C', {TermKey::Right, NoModifier}}, {'D', {TermKey::Left, NoModifier}},
-    {'H', {TermKey::Home, NoModifier}},  {'F', {TermKey::End, NoModifier}},
-    {'P', {TermKey::F1, NoModifier}},    {'Q', {TermKey::F2, NoModifier}},
-    {'R', {TermKey::F3, NoModifier}},    {'S', {TermKey::F4, NoModifier}},
-    {'a', {TermKey::Up, Ctrl}},          {'b', {TermKey::Down, Ctrl}},
-    {'c', {TermKey::Right, Ctrl}},       {'d', {TermKey::Left, Ctrl}},
+    {'A', {TermKey::Up, NoModifier}},   {'B', {TermKey::Down, NoModifier}}, {'C', {TermKey::Right, NoModifier}},
+    {'D', {TermKey::Left, NoModifier}}, {'H', {TermKey::Home, NoModifier}}, {'F', {TermKey::End, NoModifier}},
+    {'P', {TermKey::F1, NoModifier}},   {'Q', {TermKey::F2, NoModifier}},   {'R', {TermKey::F3, NoModifier}},
+    {'S', {TermKey::F4, NoModifier}},   {'a', {TermKey::Up, Ctrl}},         {'b', {TermKey::Down, Ctrl}},
+    {'c', {TermKey::Right, Ctrl}},      {'d', {TermKey::Left, Ctrl}},
 };
 
 // SS3 finals of the numeric keypad in application mode (DECKPAM): the
@@ -130,20 +121,19 @@ struct KeypadKey {
 };
 
 constexpr KeypadKey KeypadFinals[] = {
-    {'M', 13, TermKey::None},       {'X', '=', TermKey::None},     {'j', '*', TermKey::None},
-    {'k', '+', TermKey::None},      {'l', ',', TermKey::None},     {'m', '-', TermKey::None},
-    {'n', '.', TermKey::Delete},    {'o', '/', TermKey::None},     {'p', '0', TermKey::Insert},
-    {'q', '1', TermKey::End},       {'r', '2', TermKey::Down},     {'s', '3', TermKey::PageDown},
-    {'t', '4', TermKey::Left},      {'u', '5', TermKey::None},     {'v', '6', TermKey::Right},
-    {'w', '7', TermKey::Home},      {'x', '8', TermKey::Up},       {'y', '9', TermKey::PageUp},
+    {'M', 13, TermKey::None},    {'X', '=', TermKey::None}, {'j', '*', TermKey::None},
+    {'k', '+', TermKey::None},   {'l', ',', TermKey::None}, {'m', '-', TermKey::None},
+    {'n', '.', TermKey::Delete}, {'o', '/', TermKey::None}, {'p', '0', TermKey::Insert},
+    {'q', '1', TermKey::End},    {'r', '2', TermKey::Down}, {'s', '3', TermKey::PageDown},
+    {'t', '4', TermKey::Left},   {'u', '5', TermKey::None}, {'v', '6', TermKey::Right},
+    {'w', '7', TermKey::Home},   {'x', '8', TermKey::Up},   {'y', '9', TermKey::PageUp},
 };
 
 // Esc and a character: the PC's Alt codes.  Letters of either case count.
 constexpr std::uint8_t AltLetterCodes[26] = {
-    PcKey::AltA, PcKey::AltB, PcKey::AltC, PcKey::AltD, PcKey::AltE, PcKey::AltF, PcKey::AltG,
-    PcKey::AltH, PcKey::AltI, PcKey::AltJ, PcKey::AltK, PcKey::AltL, PcKey::AltM, PcKey::AltN,
-    PcKey::AltO, PcKey::AltP, PcKey::AltQ, PcKey::AltR, PcKey::AltS, PcKey::AltT, PcKey::AltU,
-    PcKey::AltV, PcKey::AltW, PcKey::AltX, PcKey::AltY, PcKey::AltZ,
+    PcKey::AltA, PcKey::AltB, PcKey::AltC, PcKey::AltD, PcKey::AltE, PcKey::AltF, PcKey::AltG, PcKey::AltH, PcKey::AltI,
+    PcKey::AltJ, PcKey::AltK, PcKey::AltL, PcKey::AltM, PcKey::AltN, PcKey::AltO, PcKey::AltP, PcKey::AltQ, PcKey::AltR,
+    PcKey::AltS, PcKey::AltT, PcKey::AltU, PcKey::AltV, PcKey::AltW, PcKey::AltX, PcKey::AltY, PcKey::AltZ,
 };
 
 struct AltCharacter {
@@ -152,19 +142,26 @@ struct AltCharacter {
 };
 
 constexpr AltCharacter AltOthers[] = {
-    {'1', PcKey::Alt1},        {'2', PcKey::Alt2},         {'3', PcKey::Alt3},
-    {'4', PcKey::Alt4},        {'5', PcKey::Alt5},         {'6', PcKey::Alt6},
-    {'7', PcKey::Alt7},        {'8', PcKey::Alt8},         {'9', PcKey::Alt9},
-    {'0', PcKey::Alt0},        {'-', PcKey::AltMinus},     {'=', PcKey::AltEquals},
-    {'[', PcKey::AltLeftBracket}, {']', PcKey::AltRightBracket}, {';', PcKey::AltSemicolon},
-    {'\'', PcKey::AltQuote},   {'`', PcKey::AltBackquote}, {'\\', PcKey::AltBackslash},
-    {',', PcKey::AltComma},    {'.', PcKey::AltPeriod},    {'/', PcKey::AltSlash},
+    {'1', PcKey::Alt1},           {'2', PcKey::Alt2},
+    {'3', PcKey::Alt3},           {'4', PcKey::Alt4},
+    {'5', PcKey::Alt5},           {'6', PcKey::Alt6},
+    {'7', PcKey::Alt7},           {'8', PcKey::Alt8},
+    {'9', PcKey::Alt9},           {'0', PcKey::Alt0},
+    {'-', PcKey::AltMinus},       {'=', PcKey::AltEquals},
+    {'[', PcKey::AltLeftBracket}, {']', PcKey::AltRightBracket},
+    {';', PcKey::AltSemicolon},   {'\'', PcKey::AltQuote},
+    {'`', PcKey::AltBackquote},   {'\\', PcKey::AltBackslash},
+    {',', PcKey::AltComma},       {'.', PcKey::AltPeriod},
+    {'/', PcKey::AltSlash},
 };
 
 // Esc and a control byte that the PC has one key for.  Esc Tab is the Linux
 // console's Shift-Tab; Esc with Backspace or Enter is Alt with them.
 constexpr AltCharacter AltControls[] = {
-    {9, PcKey::ShiftTab}, {8, PcKey::AltBackspace}, {127, PcKey::AltBackspace}, {13, PcKey::AltEnter},
+    {9, PcKey::ShiftTab},
+    {8, PcKey::AltBackspace},
+    {127, PcKey::AltBackspace},
+    {13, PcKey::AltEnter},
 };
 
 // ---------------------------------------------------------------------------
@@ -187,9 +184,7 @@ struct Step {
 constexpr Step WaitForMore() { return {true, 0, 0, {}, {}}; }
 constexpr Step Dropped(int consumed) { return {false, consumed, 0, {}, {}}; }
 constexpr Step OneKey(int consumed, Key key) { return {false, consumed, 1, {key, {}}, {}}; }
-constexpr Step TwoKeys(int consumed, Key first, Key second) {
-  return {false, consumed, 2, {first, second}, {}};
-}
+constexpr Step TwoKeys(int consumed, Key first, Key second) { return {false, consumed, 2, {first, second}, {}}; }
 constexpr Step AnswerStep(int consumed, Answer answer) { return {false, consumed, 0, {}, answer}; }
 
 // The key strings of the terminal's description, looked at first, and
@@ -236,8 +231,8 @@ Key KeyOfByte(std::uint8_t byte) {
 // The terminal's own key strings: the longest that the pending bytes begin
 // with is the key, unless the bytes may still grow into a longer one.
 // Nothing is decided (Consumed 0, no wait) when no string fits.
-Step MatchKeyStrings(const KeyStrings& table, const std::uint8_t* bytes, int length, bool settle,
-                     unsigned modifiers, int offset) {
+Step MatchKeyStrings(const KeyStrings& table, const std::uint8_t* bytes, int length, bool settle, unsigned modifiers,
+                     int offset) {
   const KeyString* best = nullptr;
   for (int i = 0; i < table.Count; ++i) {
     const KeyString& string = table.Strings[i];
@@ -278,8 +273,10 @@ Parameters ReadParameters(const std::uint8_t* bytes, int length) {
       if (value < 10000) value = value * 10 + (byte - '0');
     } else if (byte == ';') {
       if (!inNumber) {
-        if (parameters.Count == 2) parameters.Usable = false;
-        else ++parameters.Count;  // an empty number
+        if (parameters.Count == 2)
+          parameters.Usable = false;
+        else
+          ++parameters.Count;  // an empty number
       }
       inNumber = false;
     } else {
@@ -312,8 +309,7 @@ Step DecodeNumberedKey(int consumed, const Parameters& p, std::uint8_t final, un
   if (final == '^') extra |= Ctrl;
   if (final == '@') extra |= Ctrl | Shift;
   for (const NumberedKey& entry : TildeKeys)
-    if (entry.Number == p.Values[0])
-      return PcKeyStep(consumed, entry.Key, modifiers | static_cast<unsigned>(extra));
+    if (entry.Number == p.Values[0]) return PcKeyStep(consumed, entry.Key, modifiers | static_cast<unsigned>(extra));
   return Dropped(consumed);
 }
 
@@ -342,7 +338,8 @@ Step DecodeCsi(int consumed, const Parameters& p, std::uint8_t final, unsigned m
 Step DecodeSs3(int consumed, const Parameters& p, std::uint8_t final, unsigned modifiers, bool keypadTransmit) {
   if (!p.Usable) return Dropped(consumed);
   if (const KeypadKey* pad = FindFinal(KeypadFinals, final)) {
-    if (keypadTransmit && pad->NumLockOff != TermKey::None) return PcKeyStep(consumed, {pad->NumLockOff, NoModifier}, modifiers);
+    if (keypadTransmit && pad->NumLockOff != TermKey::None)
+      return PcKeyStep(consumed, {pad->NumLockOff, NoModifier}, modifiers);
     if (keypadTransmit && final == 'u') return Dropped(consumed);  // the keypad's 5 without Num Lock
     return OneKey(consumed, Key::Character(pad->Character));
   }
@@ -471,11 +468,11 @@ Step ClassifyC1(const KeyStrings& table, const std::uint8_t* bytes, int length, 
   switch (control) {
     case 0x9B: return ClassifyControlSequence(table, bytes, length, settle, NoModifier, {true, body, false});   // CSI
     case 0x8F: return ClassifyControlSequence(table, bytes, length, settle, NoModifier, {false, body, false});  // SS3
-    case 0x90: return ClassifyControlString(bytes, length, body, settle, true, false);                   // DCS
-    case 0x9D: return ClassifyControlString(bytes, length, body, settle, false, true);                   // OSC
-    case 0x98:                                                                                           // SOS
-    case 0x9E:                                                                                           // PM
-    case 0x9F: return ClassifyControlString(bytes, length, body, settle, false, false);                  // APC
+    case 0x90: return ClassifyControlString(bytes, length, body, settle, true, false);                          // DCS
+    case 0x9D: return ClassifyControlString(bytes, length, body, settle, false, true);                          // OSC
+    case 0x98:                                                                                                  // SOS
+    case 0x9E:                                                                                                  // PM
+    case 0x9F: return ClassifyControlString(bytes, length, body, settle, false, false);                         // APC
     default: return Dropped(body);
   }
 }
@@ -579,9 +576,12 @@ Step Classify(const KeyStrings& table, const std::uint8_t* bytes, int length, bo
 // run swallows up to its terminator rather than to a final byte.
 bool OpensString(const std::uint8_t* bytes, int length) {
   std::uint8_t control = 0;
-  if (bytes[0] == Esc && length > 1) control = bytes[1] == 'P' ? 0x90 : 0;
-  else if (IsC1(bytes[0])) control = bytes[0];
-  else if (bytes[0] == Utf8C1Lead && length > 1) control = bytes[1];
+  if (bytes[0] == Esc && length > 1)
+    control = bytes[1] == 'P' ? 0x90 : 0;
+  else if (IsC1(bytes[0]))
+    control = bytes[0];
+  else if (bytes[0] == Utf8C1Lead && length > 1)
+    control = bytes[1];
   return control == 0x90 || control == 0x9D || control == 0x98 || control == 0x9E || control == 0x9F;
 }
 

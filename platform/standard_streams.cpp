@@ -26,7 +26,9 @@ std::atomic<std::size_t> HeldEnd{0};
 std::atomic<std::size_t> InWrite{0};
 bool OutputMayBlock = true;  // standard output is no regular file
 
-constexpr std::size_t PieceOf(std::size_t count, bool mayBlock) { return mayBlock ? std::min<std::size_t>(count, PIPE_BUF) : count; }
+constexpr std::size_t PieceOf(std::size_t count, bool mayBlock) {
+  return mayBlock ? std::min<std::size_t>(count, PIPE_BUF) : count;
+}
 
 // Waits until the descriptor takes bytes; false when it never will.
 bool WaitUntilWritable() {

@@ -16,8 +16,8 @@ enum class Lookup { NoDatabase, Missing, Unreadable, Found };
 constexpr const char* SystemPlaces[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
 
 // The standard string capabilities the program reads, by number.
-constexpr int ChangeScrollRegion = 3, ColumnAddress = 8, CursorAddress = 10, CursorInvisible = 13,
-              CursorNormal = 16, KeypadLocal = 88, KeypadTransmit = 89;
+constexpr int ChangeScrollRegion = 3, ColumnAddress = 8, CursorAddress = 10, CursorInvisible = 13, CursorNormal = 16,
+              KeypadLocal = 88, KeypadTransmit = 89;
 
 // A compiled description is a few kilobytes; anything larger is no description.
 constexpr std::size_t MaxDescriptionSize = 32768;
@@ -65,7 +65,8 @@ Lookup LookIn(std::string_view place, const char* term, bool& databaseSeen, std:
   std::snprintf(path, sizeof path, "%.*s/%c/%s", placeLength, place.data(), term[0], term);
   Lookup found = ReadFile(path, bytes, size);
   if (found != Lookup::Missing) return found;
-  std::snprintf(path, sizeof path, "%.*s/%02x/%s", placeLength, place.data(), static_cast<unsigned char>(term[0]), term);
+  std::snprintf(path, sizeof path, "%.*s/%02x/%s", placeLength, place.data(), static_cast<unsigned char>(term[0]),
+                term);
   return ReadFile(path, bytes, size);
 }
 
@@ -141,8 +142,7 @@ bool IsAnsiCursorAddress(const char* cup) {
   if (cup == nullptr) return false;
   const Unpadded text = WithoutPadding(cup);
   static constexpr std::string_view Forms[] = {
-      "\x1b[%i%p1%d;%p2%dH", "%i\x1b[%p1%d;%p2%dH", "\x1b[%i%p1%d;%p2%df",
-      "%i\x1b[%p1%d;%p2%df", "\x9b%i%p1%d;%p2%dH",
+      "\x1b[%i%p1%d;%p2%dH", "%i\x1b[%p1%d;%p2%dH", "\x1b[%i%p1%d;%p2%df", "%i\x1b[%p1%d;%p2%df", "\x9b%i%p1%d;%p2%dH",
   };
   for (std::string_view form : Forms)
     if (text.View() == form) return true;
@@ -154,7 +154,8 @@ ControlString FixedString(const char* text) {
   ControlString result;
   if (text == nullptr) return result;
   const Unpadded unpadded = WithoutPadding(text);
-  if (!unpadded.Fits || unpadded.Length > ControlString::Capacity || unpadded.View().find('%') != std::string_view::npos)
+  if (!unpadded.Fits || unpadded.Length > ControlString::Capacity ||
+      unpadded.View().find('%') != std::string_view::npos)
     return result;
   std::memcpy(result.Bytes, unpadded.Text, unpadded.Length);
   result.Length = static_cast<std::uint8_t>(unpadded.Length);
@@ -169,24 +170,40 @@ struct StandardKey {
 };
 
 constexpr StandardKey StandardKeys[] = {
-    {87, TerminalKey::Up, NoModifier},        {61, TerminalKey::Down, NoModifier},
-    {79, TerminalKey::Left, NoModifier},      {83, TerminalKey::Right, NoModifier},
-    {76, TerminalKey::Home, NoModifier},      {164, TerminalKey::End, NoModifier},
-    {77, TerminalKey::Insert, NoModifier},    {59, TerminalKey::Delete, NoModifier},
-    {82, TerminalKey::PageUp, NoModifier},    {81, TerminalKey::PageDown, NoModifier},
-    {148, TerminalKey::BackTab, NoModifier},  {85, TerminalKey::Up, ShiftHeld},      // kri
-    {84, TerminalKey::Down, ShiftHeld},       // kind
-    {66, TerminalKey::F1, NoModifier},        {68, TerminalKey::F2, NoModifier},
-    {69, TerminalKey::F3, NoModifier},        {70, TerminalKey::F4, NoModifier},
-    {71, TerminalKey::F5, NoModifier},        {72, TerminalKey::F6, NoModifier},
-    {73, TerminalKey::F7, NoModifier},        {74, TerminalKey::F8, NoModifier},
-    {75, TerminalKey::F9, NoModifier},        {67, TerminalKey::F10, NoModifier},
-    {216, TerminalKey::F11, NoModifier},      {217, TerminalKey::F12, NoModifier},
+    {87, TerminalKey::Up, NoModifier},
+    {61, TerminalKey::Down, NoModifier},
+    {79, TerminalKey::Left, NoModifier},
+    {83, TerminalKey::Right, NoModifier},
+    {76, TerminalKey::Home, NoModifier},
+    {164, TerminalKey::End, NoModifier},
+    {77, TerminalKey::Insert, NoModifier},
+    {59, TerminalKey::Delete, NoModifier},
+    {82, TerminalKey::PageUp, NoModifier},
+    {81, TerminalKey::PageDown, NoModifier},
+    {148, TerminalKey::BackTab, NoModifier},
+    {85, TerminalKey::Up, ShiftHeld},    // kri
+    {84, TerminalKey::Down, ShiftHeld},  // kind
+    {66, TerminalKey::F1, NoModifier},
+    {68, TerminalKey::F2, NoModifier},
+    {69, TerminalKey::F3, NoModifier},
+    {70, TerminalKey::F4, NoModifier},
+    {71, TerminalKey::F5, NoModifier},
+    {72, TerminalKey::F6, NoModifier},
+    {73, TerminalKey::F7, NoModifier},
+    {74, TerminalKey::F8, NoModifier},
+    {75, TerminalKey::F9, NoModifier},
+    {67, TerminalKey::F10, NoModifier},
+    {216, TerminalKey::F11, NoModifier},
+    {217, TerminalKey::F12, NoModifier},
     // The shifted keys kDC, kEND, kHOM, kIC, kLFT, kNXT, kPRV, kRIT.
-    {191, TerminalKey::Delete, ShiftHeld},    {194, TerminalKey::End, ShiftHeld},
-    {199, TerminalKey::Home, ShiftHeld},      {200, TerminalKey::Insert, ShiftHeld},
-    {201, TerminalKey::Left, ShiftHeld},      {204, TerminalKey::PageDown, ShiftHeld},
-    {206, TerminalKey::PageUp, ShiftHeld},    {210, TerminalKey::Right, ShiftHeld},
+    {191, TerminalKey::Delete, ShiftHeld},
+    {194, TerminalKey::End, ShiftHeld},
+    {199, TerminalKey::Home, ShiftHeld},
+    {200, TerminalKey::Insert, ShiftHeld},
+    {201, TerminalKey::Left, ShiftHeld},
+    {204, TerminalKey::PageDown, ShiftHeld},
+    {206, TerminalKey::PageUp, ShiftHeld},
+    {210, TerminalKey::Right, ShiftHeld},
 };
 
 // The extended names of the modified cursor keys: kUP and kDN (Shift; the
@@ -198,8 +215,8 @@ struct ExtendedKey {
 };
 
 constexpr ExtendedKey ExtendedKeys[] = {
-    {"kUP", TerminalKey::Up},     {"kDN", TerminalKey::Down},  {"kLFT", TerminalKey::Left},
-    {"kRIT", TerminalKey::Right}, {"kHOM", TerminalKey::Home}, {"kEND", TerminalKey::End},
+    {"kUP", TerminalKey::Up},      {"kDN", TerminalKey::Down},      {"kLFT", TerminalKey::Left},
+    {"kRIT", TerminalKey::Right},  {"kHOM", TerminalKey::Home},     {"kEND", TerminalKey::End},
     {"kPRV", TerminalKey::PageUp}, {"kNXT", TerminalKey::PageDown}, {"kIC", TerminalKey::Insert},
     {"kDC", TerminalKey::Delete},
 };
@@ -300,7 +317,8 @@ bool TerminfoEntry::Parse(const std::uint8_t* bytes, std::size_t size) {
   for (std::size_t i = 0; i < ExtendedStringCount; ++i) {
     const int value = Short(bytes + ExtendedOffsets + 2 * i);
     if (value < 0 || static_cast<std::size_t>(value) >= ExtendedTableSize) continue;
-    const void* end = std::memchr(bytes + ExtendedTable + value, 0, ExtendedTableSize - static_cast<std::size_t>(value));
+    const void* end =
+        std::memchr(bytes + ExtendedTable + value, 0, ExtendedTableSize - static_cast<std::size_t>(value));
     if (end == nullptr) continue;
     const auto next = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - (bytes + ExtendedTable)) + 1;
     if (next > ExtendedNames) ExtendedNames = next;
@@ -321,7 +339,8 @@ const char* TextAt(const std::uint8_t* table, std::size_t tableSize, int offset)
 
 const char* TerminfoEntry::String(int number) const {
   if (Bytes == nullptr || number < 0 || static_cast<std::size_t>(number) >= StringCount) return nullptr;
-  return TextAt(Bytes + StringTable, StringTableSize, Short(Bytes + StringOffsets + 2 * static_cast<std::size_t>(number)));
+  return TextAt(Bytes + StringTable, StringTableSize,
+                Short(Bytes + StringOffsets + 2 * static_cast<std::size_t>(number)));
 }
 
 const char* TerminfoEntry::ExtendedString(std::string_view name) const {

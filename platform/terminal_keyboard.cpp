@@ -60,7 +60,8 @@ void TerminalKeyboard::FeedDecoder(bool keepKeys) {
 
 void TerminalKeyboard::ReportAnswers() {
   const TerminalAnswers& now = Decoder.Answers();
-  if (Events == nullptr || (now.CursorStyle == Reported.CursorStyle && now.DeviceAttributes == Reported.DeviceAttributes))
+  if (Events == nullptr ||
+      (now.CursorStyle == Reported.CursorStyle && now.DeviceAttributes == Reported.DeviceAttributes))
     return;
   Reported = now;
   Events->Answered(now);

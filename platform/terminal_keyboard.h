@@ -78,6 +78,6 @@ class TerminalKeyboard final : public Keyboard {
   // has room for what a byte can complete, so no typed key is ever dropped.
   std::uint8_t Bytes[256] = {};
   int ByteNext = 0, ByteCount = 0;
-  int PendingBreaks = 0;  // breaks signalled, queued once the bytes before them are
+  int PendingBreaks = 0;     // breaks signalled, queued once the bytes before them are
   TerminalAnswers Reported;  // the answers Events has been told of
 };

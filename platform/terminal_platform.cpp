@@ -124,8 +124,7 @@ class TerminalProcess final : public Process {
   const char* Environment(const char* name) override { return std::getenv(name); }
   void Pause(int milliseconds) override {
     timespec rest = {milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {}
   }
   [[noreturn]] void End(int status) override;
 
@@ -140,8 +139,13 @@ class Session final : public KeyboardEvents {
   // whose width the text is laid out for; -1 when there is none.
   Session(int keyDescriptor, int displayDescriptor, int textDescriptor, const TerminalDescription& description,
           bool settingsSaved)
-      : Sink(displayDescriptor), Keys(keyDescriptor, this), StandardInput(*this), ThisProcess(*this),
-        Capabilities(description.Capabilities), KeyDescriptor(keyDescriptor), SettingsSaved(settingsSaved) {
+      : Sink(displayDescriptor),
+        Keys(keyDescriptor, this),
+        StandardInput(*this),
+        ThisProcess(*this),
+        Capabilities(description.Capabilities),
+        KeyDescriptor(keyDescriptor),
+        SettingsSaved(settingsSaved) {
     Keys.AddKeyStrings(description.Keys, description.KeyCount);
     int width = 80, height = 25;
     if (displayDescriptor >= 0) {
@@ -295,7 +299,8 @@ void RestoreAtExit() {
 // terminal's answers to what is written on one arrive on the other.
 // /dev/tty stands for the controlling terminal, whichever that is.
 bool SameTerminal(int first, int second) {
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (fstat(first, &a) != 0 || fstat(second, &b) != 0 || !S_ISCHR(a.st_mode) || !S_ISCHR(b.st_mode)) return false;
   if (a.st_rdev == b.st_rdev) return true;
   const dev_t controlling = makedev(5, 0);

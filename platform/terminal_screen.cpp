@@ -113,7 +113,11 @@ std::size_t EmergencyResetSequence(const TerminalCapabilities& capabilities, int
   // DECSC, DECSTBM reset (which homes the cursor), DECRC, SGR 0, DECTCEM
   // show, the cursor shape, the keypad's normal mode.
   std::string bytes;
-  if (capabilities.ScrollRegion) bytes += "\x1b" "7\x1b[r\x1b" "8";
+  if (capabilities.ScrollRegion)
+    bytes +=
+        "\x1b"
+        "7\x1b[r\x1b"
+        "8";
   bytes += "\x1b[0m";
   if (capabilities.CursorVisibility) bytes += "\x1b[?25h";
   if (capabilities.CursorStyle || capabilities.Kind == TerminalKind::LinuxConsole)
@@ -250,9 +254,8 @@ void TerminalScreen::DrawRow(int row, std::uint8_t* shown, CursorPlace& cursor, 
     if (shown[column - 1] == want[column - 1]) continue;
     MoveTo(row, column, shown, cursor, out);
     if (column >= blankFrom) {
-      const int stale = static_cast<int>(std::count_if(shown + column - 1, shown + W, [](std::uint8_t code) {
-        return code != Blank;
-      }));
+      const int stale = static_cast<int>(
+          std::count_if(shown + column - 1, shown + W, [](std::uint8_t code) { return code != Blank; }));
       if (stale >= 3) {
         out += "\x1b[K";  // EL: erase to the end of the line
         std::fill(shown + column - 1, shown + W, Blank);

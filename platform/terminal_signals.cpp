@@ -29,10 +29,10 @@ termios SavedSettings{};
 // O_NONBLOCK does not touch the description shared with the shell), and
 // gives up after a bounded wait: a terminal that does not read must not keep
 // an ending signal from ending the program.
-int EmergencyDisplay = -1;        // -1 when nothing may be sent to the display
-bool EmergencyWaits = false;      // EmergencyDisplay is the display's own blocking descriptor
+int EmergencyDisplay = -1;    // -1 when nothing may be sent to the display
+bool EmergencyWaits = false;  // EmergencyDisplay is the display's own blocking descriptor
 constexpr int EmergencyMilliseconds = 500;
-constexpr char Cancel = 0x18;     // CAN: abandons an escape sequence cut off by the signal
+constexpr char Cancel = 0x18;  // CAN: abandons an escape sequence cut off by the signal
 std::atomic<bool> FrameInFlight{false};
 // The restore bytes in two buffers: the program prepares the one not in use
 // and then switches to it, so a handler always finds a whole sequence.
@@ -231,8 +231,7 @@ int SignalWakeDescriptor() { return WakeRead; }
 
 void DrainSignalWakeUps() {
   char drained[64];
-  while (WakeRead >= 0 && read(WakeRead, drained, sizeof drained) > 0) {
-  }
+  while (WakeRead >= 0 && read(WakeRead, drained, sizeof drained) > 0) {}
 }
 
 void MarkTerminalChanged(bool changed) { NeedsRestore = changed; }

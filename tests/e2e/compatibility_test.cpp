@@ -84,7 +84,9 @@ TEST_P(TerminalSize, MenuWrapsAtTheWidthAndTheLastRowStaysOutOfTheTextArea) {
   EXPECT_EQ(session.Row(height), KeyLabels(width)) << session.Screen();
 
   // The farewell line ends, so it scrolls up off row H - 1 in turn.
-  session.Send("\x14" "0\r");
+  session.Send(
+      "\x14"
+      "0\r");
   EXPECT_TRUE(EndedNormally(session.WaitForExit()));
   const std::vector<std::string> farewell = Wrapped({"? 0", std::string(FarewellRow), ""}, width);
   const int first = height - static_cast<int>(farewell.size());
@@ -92,10 +94,9 @@ TEST_P(TerminalSize, MenuWrapsAtTheWidthAndTheLastRowStaysOutOfTheTextArea) {
   EXPECT_EQ(session.Row(height), "") << session.Screen();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSize, testing::Values(Size{25, 40}, Size{43, 132}),
-                         [](const auto& p) {
-                           return std::to_string(p.param.Columns) + "x" + std::to_string(p.param.Rows);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSize, testing::Values(Size{25, 40}, Size{43, 132}), [](const auto& p) {
+  return std::to_string(p.param.Columns) + "x" + std::to_string(p.param.Rows);
+});
 
 // Sizes no screen is laid out for, the 0 x 0 that some pseudo-terminals
 // report among them (taken as 80 x 25): the program still runs to its end.

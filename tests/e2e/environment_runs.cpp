@@ -112,8 +112,7 @@ StreamRun RunWithStreams(std::string_view input, OutputPlace output, InputPlace 
   close(toChild[1]);
 
   StreamRun run;
-  while (ReadInto(fromChild[0], run.Output, MillisecondsLeft(deadline))) {
-  }
+  while (ReadInto(fromChild[0], run.Output, MillisecondsLeft(deadline))) {}
   if (fromChild[0] >= 0) close(fromChild[0]);
   run.End = WaitWithUse(child, deadline, run.Use);
   run.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -207,8 +206,7 @@ ProcessEnd HangupSession::WaitForExit(int timeoutMilliseconds) {
     if (wait4(Program, &status, WNOHANG, &usage) == Program) {
       End = EndFromStatus(status);
       Used = UseOf(usage);
-      while (Pump(0)) {
-      }
+      while (Pump(0)) {}
       break;
     }
     if (MillisecondsLeft(deadline) == 0) return {};

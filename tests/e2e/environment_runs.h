@@ -13,8 +13,8 @@
 #include "tests/e2e/program_runs.h"
 
 struct ResourceUse {
-  double CpuSeconds = 0;      // user and system time of the program
-  long PeakKilobytes = 0;     // its peak resident memory
+  double CpuSeconds = 0;   // user and system time of the program
+  long PeakKilobytes = 0;  // its peak resident memory
 };
 
 // Where the program's standard output goes.
@@ -95,12 +95,12 @@ inline constexpr std::string_view CursorShownBytes = "\x1b[?25h";
 // time, then quit: Enter is "\r", as a terminal sends it and as redirected
 // input reads it too.
 inline constexpr std::string_view EveryScreenKeys =
-    "1\r212\rn\r"           // Fahrenheit to Celsius
-    "2\r100\rn\r"           // Celsius to Fahrenheit
-    "3\r12\rkkkkkn\r"       // factors: a key after each of the five
-    "4\r6\r1\r7\rkq\r"      // calculator: a key after the answer, then quit
-    "5\r2\r10\rn\r"         // power
-    "6\r10\rn\r"            // circle
-    "7\r3\r4\rn\r"          // hypotenuse
-    "8\r5\r3\rn\r"          // missing side
+    "1\r212\rn\r"       // Fahrenheit to Celsius
+    "2\r100\rn\r"       // Celsius to Fahrenheit
+    "3\r12\rkkkkkn\r"   // factors: a key after each of the five
+    "4\r6\r1\r7\rkq\r"  // calculator: a key after the answer, then quit
+    "5\r2\r10\rn\r"     // power
+    "6\r10\rn\r"        // circle
+    "7\r3\r4\rn\r"      // hypotenuse
+    "8\r5\r3\rn\r"      // missing side
     "0\r";

@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Places, UnwritableOutput,
 TEST(ClosedStandardInput, IsTheEndOfInputAtTheMenu) {
   const StreamRun run = RunWithStreams("", OutputPlace::Pipe, InputPlace::Closed, {}, 3000);
   ASSERT_TRUE(EndedNormally(run.End));
-  EXPECT_TRUE(MatchesWithLocations(run.Output,
-                                   MenuOutput() + "\r\nInput past end of file in module QUORB    at address @\r\n"))
+  EXPECT_TRUE(
+      MatchesWithLocations(run.Output, MenuOutput() + "\r\nInput past end of file in module QUORB    at address @\r\n"))
       << testing::PrintToString(run.Output);
 }
 
@@ -141,7 +141,9 @@ TEST(SignalStorm, LosesAndDoublesNoKey) {
   ASSERT_TRUE(shown) << session.Screen();
   EXPECT_TRUE(session.WaitForCursor({PromptRow, 3 + static_cast<int>(typed.size())}));
   for (int row = 1; row <= static_cast<int>(MenuRows.size()); ++row) EXPECT_EQ(session.Row(row), MenuRows[row - 1]);
-  session.Send("\x15" "0\r");  // Ctrl-U erases the line
+  session.Send(
+      "\x15"
+      "0\r");  // Ctrl-U erases the line
   EXPECT_TRUE(EndedNormally(session.WaitForExit()));
   EXPECT_EQ(session.Row(PromptRow), "? 0");
   EXPECT_EQ(session.Row(PromptRow + 1), FarewellRow);

@@ -45,8 +45,7 @@ void IgnoreBrokenPipes() {
 }
 
 std::vector<std::string> ProgramEnvironment(const EnvironmentEntries& entries) {
-  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=/tmp", "TERM=xterm-256color",
-                                          "LANG=C.UTF-8"};
+  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=/tmp", "TERM=xterm-256color", "LANG=C.UTF-8"};
   for (const std::string& entry : entries) {
     std::string name = entry.substr(0, entry.find('=') + 1);
     std::erase_if(environment, [&](const std::string& e) { return e.starts_with(name); });
@@ -65,8 +64,7 @@ std::vector<std::string> ProgramEnvironment(const EnvironmentEntries& entries) {
   setrlimit(RLIMIT_CORE, &noCore);
   close_range(3, ~0U, 0);
   int status = 0;
-  while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(program, &status, 0) < 0 && errno == EINTR) {}
   if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
   int ending = WTERMSIG(status);
   signal(ending, SIG_DFL);
@@ -117,8 +115,7 @@ void AppendUtf8(std::string& text, std::uint32_t c) {
 // only the standard descriptors, then the program.  SIGHUP stays ignored when
 // asked, as under nohup.
 void ExecProgram(const EnvironmentEntries& entries, bool ignoreHangup, const Arguments& arguments) {
-  for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTOU, SIGTTIN, SIGCHLD})
-    signal(s, SIG_DFL);
+  for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTOU, SIGTTIN, SIGCHLD}) signal(s, SIG_DFL);
   if (ignoreHangup) signal(SIGHUP, SIG_IGN);
   sigset_t none;
   sigemptyset(&none);
@@ -138,9 +135,7 @@ void ExecProgram(const EnvironmentEntries& entries, bool ignoreHangup, const Arg
   _exit(127);
 }
 
-
-RedirectedRun RunRedirected(std::string_view input, const EnvironmentEntries& environment,
-                            int timeoutMilliseconds) {
+RedirectedRun RunRedirected(std::string_view input, const EnvironmentEntries& environment, int timeoutMilliseconds) {
   IgnoreBrokenPipes();
   int toChild[2], fromChild[2];
   if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe");
@@ -406,8 +401,7 @@ int TerminalSession::LastCursorStyle() const {
   // DECSCUSR: CSI Ps SP q.
   static const std::regex request("\x1b\\[([0-9]*) q");
   int last = -1;
-  for (auto match = std::sregex_iterator(Raw.begin(), Raw.end(), request); match != std::sregex_iterator();
-       ++match) {
+  for (auto match = std::sregex_iterator(Raw.begin(), Raw.end(), request); match != std::sregex_iterator(); ++match) {
     last = (*match)[1].length() == 0 ? 0 : std::stoi((*match)[1].str());
   }
   return last;
@@ -434,14 +428,12 @@ void TerminalSession::Signal(int signal) { kill(Program, signal); }
 
 void TerminalSession::Reap(int status) {
   End = EndFromStatus(status);
-  while (Pump(0)) {
-  }
+  while (Pump(0)) {}
 }
 
 bool TerminalSession::Running() {
   if (End.Ended) return false;
-  while (Pump(0)) {
-  }
+  while (Pump(0)) {}
   int status = 0;
   if (waitpid(Child, &status, WNOHANG) == Child) {
     Reap(status);

@@ -153,7 +153,7 @@ class TerminalSession {
 
   int Master = -1;
   int Slave = -1;
-  pid_t Child = -1;    // the stand-in shell that waits for the program
+  pid_t Child = -1;  // the stand-in shell that waits for the program
   pid_t Program = -1;
   ProcessEnd End;
   VTerm* Terminal = nullptr;

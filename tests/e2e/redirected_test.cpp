@@ -24,7 +24,8 @@ const std::string ContinueQuestion = "(C)ontinue, (N)ew, (Q)uit? ";
 // Choice 4, 6 times 7, up to the question after the key wait.
 const std::string CalculatorSixTimesSeven =
     "4\r\nWhat will the first number be? 6\r\n\r\n<1> Multiply, <2> Subtract, <3> Divide, <4> add? 1\r\n\r\n"
-    "What will the second number be? 7\r\n\r\nAnswer: 42 \r\n\r\n" + ContinueQuestion;
+    "What will the second number be? 7\r\n\r\nAnswer: 42 \r\n\r\n" +
+    ContinueQuestion;
 
 struct RedirectedCase {
   const char* Name;
@@ -56,68 +57,100 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RedirectedCase{"ZeroQuits", {}, "0\n", Menu + "0\r\n" + Farewell},
         RedirectedCase{"EmptyLineQuits", {}, "\n", Menu + "\r\n" + Farewell},
-        RedirectedCase{"NotANumberIsAskedAgain", {}, "abc\n0\n",
-                       Menu + "abc\r\n\r\nRedo from start\r\n? 0\r\n" + Farewell},
+        RedirectedCase{
+            "NotANumberIsAskedAgain", {}, "abc\n0\n", Menu + "abc\r\n\r\nRedo from start\r\n? 0\r\n" + Farewell},
         RedirectedCase{"UnknownChoiceRedrawsTheMenu", {}, "9\n0\n", Menu + "9\r\n" + Menu + "0\r\n" + Farewell},
-        RedirectedCase{"EndOfInputAtTheMenu", {}, "",
-                       Menu + "\r\nInput past end of file in module QUORB    at address @\r\n"},
-        RedirectedCase{"CelsiusOverflow", {}, "2\n2E38\n",
+        RedirectedCase{
+            "EndOfInputAtTheMenu", {}, "", Menu + "\r\nInput past end of file in module QUORB    at address @\r\n"},
+        RedirectedCase{"CelsiusOverflow",
+                       {},
+                       "2\n2E38\n",
                        Menu + "2\r\nWhat will the Celsius temperature be? 2E38\r\n"
                               "\r\nOverflow in module QUORB    at address @\r\n"},
-        RedirectedCase{"CalculatorDivisionByZero", {}, "4\n5\n3\n0\n",
+        RedirectedCase{"CalculatorDivisionByZero",
+                       {},
+                       "4\n5\n3\n0\n",
                        Menu + "4\r\nWhat will the first number be? 5\r\n\r\n"
                               "<1> Multiply, <2> Subtract, <3> Divide, <4> add? 3\r\n\r\n"
                               "What will the second number be? 0\r\n"
                               "\r\nDivision by zero in module QUORB    at address @\r\n"},
-        RedirectedCase{"PowerOfZeroToMinusOne", {}, "5\n0\n-1\n",
+        RedirectedCase{"PowerOfZeroToMinusOne",
+                       {},
+                       "5\n0\n-1\n",
                        Menu + "5\r\nwhats the number you want to change the power? 0\r\n"
                               "Whats the power you want it to be changed to? -1\r\n Answer:"
                               "\r\nIllegal function call in module QUORB    at address @\r\n"},
-        RedirectedCase{"CalculatorZeroByZero", {}, "4\n0\n3\n0\n",
+        RedirectedCase{"CalculatorZeroByZero",
+                       {},
+                       "4\n0\n3\n0\n",
                        Menu + "4\r\nWhat will the first number be? 0\r\n\r\n"
                               "<1> Multiply, <2> Subtract, <3> Divide, <4> add? 3\r\n\r\n"
                               "What will the second number be? 0\r\n"
                               "\r\nOverflow in module QUORB    at address @\r\n"},
-        RedirectedCase{"CalculatorAnswerBeyondDouble", {}, "4\n1E200\n1\n1E200\n",
+        RedirectedCase{"CalculatorAnswerBeyondDouble",
+                       {},
+                       "4\n1E200\n1\n1E200\n",
                        Menu + "4\r\nWhat will the first number be? 1E200\r\n\r\n"
                               "<1> Multiply, <2> Subtract, <3> Divide, <4> add? 1\r\n\r\n"
                               "What will the second number be? 1E200\r\n"
                               "\r\nOverflow in module QUORB    at address @\r\n"},
         // Stored beyond the Double range, and beyond the range of the power
         // operation itself.
-        RedirectedCase{"PowerResultBeyondDouble", {}, "5\n10\n400\n",
+        RedirectedCase{"PowerResultBeyondDouble",
+                       {},
+                       "5\n10\n400\n",
                        Menu + "5\r\nwhats the number you want to change the power? 10\r\n"
                               "Whats the power you want it to be changed to? 400\r\n Answer:"
                               "\r\nOverflow in module QUORB    at address @\r\n"},
-        RedirectedCase{"PowerBeyondItsRange", {}, "5\n10\n10000\n",
+        RedirectedCase{"PowerBeyondItsRange",
+                       {},
+                       "5\n10\n10000\n",
                        Menu + "5\r\nwhats the number you want to change the power? 10\r\n"
                               "Whats the power you want it to be changed to? 10000\r\n Answer:"
                               "\r\nOverflow in module QUORB    at address @\r\n"},
-        RedirectedCase{"CircleAreaBeyondDouble", {}, "6\n1E155\n",
+        RedirectedCase{"CircleAreaBeyondDouble",
+                       {},
+                       "6\n1E155\n",
                        Menu + "6\r\nWhats the circle diameter? 1E155\r\n"
                               "\r\nOverflow in module QUORB    at address @\r\n"},
-        RedirectedCase{"HypotenuseBeyondDouble", {}, "7\n1.5E308\n1.5E308\n",
+        RedirectedCase{"HypotenuseBeyondDouble",
+                       {},
+                       "7\n1.5E308\n1.5E308\n",
                        Menu + "7\r\nOne side of a Triangle? 1.5E308\r\nAnother side of a Triangle? 1.5E308\r\n"
                               "\r\nOverflow in module QUORB    at address @\r\n"},
-        RedirectedCase{"SideLongerThanHypotenuse", {}, "8\n3\n5\n",
+        RedirectedCase{"SideLongerThanHypotenuse",
+                       {},
+                       "8\n3\n5\n",
                        Menu + "8\r\nHypotenuse? 3\r\nOne side of a triangle? 5\r\n"
                               "\r\nIllegal function call in module QUORB    at address @\r\n"},
-        RedirectedCase{"EndOfInputInAScreen", {}, "1\n",
+        RedirectedCase{"EndOfInputInAScreen",
+                       {},
+                       "1\n",
                        Menu + "1\r\nWhat will the Fahrenheit temperature be? "
                               "\r\nInput past end of file in module QUORB    at address @\r\n"},
         // The calculator's key wait takes one byte: with LF line ends the
         // first character of the next line, with CR LF the LF of the line
         // before it.
-        RedirectedCase{"KeyWaitTakesTheNextLinesFirstCharacter", {}, "4\n6\n1\n7\nkq\n0\n",
+        RedirectedCase{"KeyWaitTakesTheNextLinesFirstCharacter",
+                       {},
+                       "4\n6\n1\n7\nkq\n0\n",
                        Menu + CalculatorSixTimesSeven + "q\r\n" + Menu + "0\r\n" + Farewell},
-        RedirectedCase{"KeyWaitTakesTheLineFeedOfACrLf", {}, "4\r\n6\r\n1\r\n7\r\nq\r\n0\r\n",
+        RedirectedCase{"KeyWaitTakesTheLineFeedOfACrLf",
+                       {},
+                       "4\r\n6\r\n1\r\n7\r\nq\r\n0\r\n",
                        Menu + CalculatorSixTimesSeven + "q\r\n" + Menu + "0\r\n" + Farewell},
-        RedirectedCase{"KeyWaitTakesTheAnswerOfAnLfScript", {}, "4\n6\n1\n7\nq\n0\n",
+        RedirectedCase{"KeyWaitTakesTheAnswerOfAnLfScript",
+                       {},
+                       "4\n6\n1\n7\nq\n0\n",
                        Menu + CalculatorSixTimesSeven + "\r\n" + ContinueQuestion + "0\r\n" + ContinueQuestion +
                            "\r\nInput past end of file in module QUORB    at address @\r\n"},
-        RedirectedCase{"BreakAfterDigits", {}, "12\x03" "0\n", Menu + "12*Break*"},
-        RedirectedCase{"No87IsEchoedFirst", {"NO87=  no coprocessor"}, "0\n",
-                       "no coprocessor\r\n" + Menu + "0\r\n" + Farewell},
+        RedirectedCase{"BreakAfterDigits",
+                       {},
+                       "12\x03"
+                       "0\n",
+                       Menu + "12*Break*"},
+        RedirectedCase{
+            "No87IsEchoedFirst", {"NO87=  no coprocessor"}, "0\n", "no coprocessor\r\n" + Menu + "0\r\n" + Farewell},
         RedirectedCase{"BlankNo87IsNotEchoed", {"NO87=   "}, "0\n", Menu + "0\r\n" + Farewell}),
     [](const auto& p) { return std::string(p.param.Name); });
 
@@ -150,7 +183,6 @@ TEST(FaultLocationOfAReport, LeadsToTheScreenThatFaulted) {
     EXPECT_NE(answer.find(c.Source), std::string::npos) << testing::PrintToString(c.Input) << ":\n" << answer;
   }
 }
-
 
 // The program in a session of its own (no controlling terminal) with its
 // standard input and output on pipes that stay open, as another program
@@ -206,8 +238,7 @@ class PipedProgram {
   // -1 when it did not end within the timeout.
   int WaitForEnd(int timeoutMilliseconds = 5000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-    while (ReadSome(deadline)) {
-    }
+    while (ReadSome(deadline)) {}
     int status = 0;
     while (waitpid(Program, &status, WNOHANG) != Program) {
       if (std::chrono::steady_clock::now() > deadline) return -1;
@@ -221,7 +252,8 @@ class PipedProgram {
 
  private:
   bool ReadSome(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd ready = {FromProgram, POLLIN, 0};
     if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
     char bytes[4096];
@@ -255,8 +287,9 @@ TEST(PipeDialog, EveryPromptArrivesBeforeItsAnswer) {
   }
   const int status = program.WaitForEnd();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  EXPECT_EQ(program.Shown, Menu + "1\r\nWhat will the Fahrenheit temperature be? 212\r\n"
-                                  "The Celsius temperature would then be: 100 \r\nDo another calculation? (Y/N)? n\r\n" +
+  EXPECT_EQ(program.Shown, Menu +
+                               "1\r\nWhat will the Fahrenheit temperature be? 212\r\n"
+                               "The Celsius temperature would then be: 100 \r\nDo another calculation? (Y/N)? n\r\n" +
                                Menu + "0\r\n" + Farewell);
 }
 

@@ -29,8 +29,8 @@ TEST_P(ScreensOnTheTerminal, ShowWhatTheUserExpects) {
   for (const Step& step : GetParam().Steps) {
     session.Send(step.Send);
     ASSERT_TRUE(session.WaitForRow(step.Row, step.Text))
-        << "after typing \"" << step.Send << "\", row " << step.Row << " should read \"" << step.Text
-        << "\":\n" << session.Screen();
+        << "after typing \"" << step.Send << "\", row " << step.Row << " should read \"" << step.Text << "\":\n"
+        << session.Screen();
   }
   // Every flow ends back at the menu, which then quits.
   ASSERT_TRUE(session.WaitForRow(1, TitleRow)) << session.Screen();
@@ -92,10 +92,7 @@ const Flow Flows[] = {
       {"yes\r", 3, ""},
       {"1E200\r1E200\r", 3, "Hypotenuse is 1.414213562373095D+200"},
       {"YES\r", 12, "?"}}},
-    {"MissingSide",
-     {{"8\r", 1, "Hypotenuse?"},
-      {"5\r3\r", 3, "The missing side is 4"},
-      {"y\r", 12, "?"}}},
+    {"MissingSide", {{"8\r", 1, "Hypotenuse?"}, {"5\r3\r", 3, "The missing side is 4"}, {"y\r", 12, "?"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreensOnTheTerminal, testing::ValuesIn(Flows),

@@ -21,41 +21,55 @@ struct TerminalKind {
   // What the terminal sends for each key while the program runs; the keys it
   // lacks are typed as their control codes (Ctrl-K for Home and so on).
   std::map<EditKey, std::string> Keys;
-  bool Screen;  // false: a dumb terminal, no escape sequence at all
-  std::vector<std::string> Declared;     // sequences the program must send
-  std::vector<std::string> Undeclared;   // and ones it must never send
+  bool Screen;                          // false: a dumb terminal, no escape sequence at all
+  std::vector<std::string> Declared;    // sequences the program must send
+  std::vector<std::string> Undeclared;  // and ones it must never send
 };
 
 void PrintTo(const TerminalKind& kind, std::ostream* out) { *out << kind.Term; }
 
 const std::map<EditKey, std::string> ControlKeys = {
-    {EditKey::Home, "\x0b"},     {EditKey::End, "\x0e"},      {EditKey::Left, "\x1d"},
-    {EditKey::Right, "\x1c"},    {EditKey::WordLeft, "\x02"}, {EditKey::WordRight, "\x06"},
-    {EditKey::Delete, "\x1b[3~"}, {EditKey::Insert, "\x12"},
+    {EditKey::Home, "\x0b"},     {EditKey::End, "\x0e"},       {EditKey::Left, "\x1d"},      {EditKey::Right, "\x1c"},
+    {EditKey::WordLeft, "\x02"}, {EditKey::WordRight, "\x06"}, {EditKey::Delete, "\x1b[3~"}, {EditKey::Insert, "\x12"},
 };
 
 const TerminalKind Kinds[] = {
     {"dumb", ControlKeys, false, {}, {"\x1b"}},
     // A VT100 in keypad transmit mode: its arrows in the application form.
     {"vt100",
-     {{EditKey::Home, "\x0b"},        {EditKey::End, "\x0e"},           {EditKey::Left, "\x1bOD"},
-      {EditKey::Right, "\x1bOC"},     {EditKey::WordLeft, "\x02"},      {EditKey::WordRight, "\x06"},
-      {EditKey::Delete, "\x1b[3~"},   {EditKey::Insert, "\x12"}},
+     {{EditKey::Home, "\x0b"},
+      {EditKey::End, "\x0e"},
+      {EditKey::Left, "\x1bOD"},
+      {EditKey::Right, "\x1bOC"},
+      {EditKey::WordLeft, "\x02"},
+      {EditKey::WordRight, "\x06"},
+      {EditKey::Delete, "\x1b[3~"},
+      {EditKey::Insert, "\x12"}},
      true,
      {"\x1b[?1h\x1b="},
      {"\x1b[?25", " q", "\x1bP$q"}},
     // st in keypad transmit mode, as its description lists the keys.
     {"st-256color",
-     {{EditKey::Home, "\x1b[1~"},     {EditKey::End, "\x1b[4~"},        {EditKey::Left, "\x1bOD"},
-      {EditKey::Right, "\x1bOC"},     {EditKey::WordLeft, "\x1b[1;5D"}, {EditKey::WordRight, "\x1b[1;5C"},
-      {EditKey::Delete, "\x1b[3~"},   {EditKey::Insert, "\x1b[2~"}},
+     {{EditKey::Home, "\x1b[1~"},
+      {EditKey::End, "\x1b[4~"},
+      {EditKey::Left, "\x1bOD"},
+      {EditKey::Right, "\x1bOC"},
+      {EditKey::WordLeft, "\x1b[1;5D"},
+      {EditKey::WordRight, "\x1b[1;5C"},
+      {EditKey::Delete, "\x1b[3~"},
+      {EditKey::Insert, "\x1b[2~"}},
      true,
      {"\x1b[?1h\x1b=", "\x1bP$q q\x1b\\\x1b[c", "\x1b[4 q"},
      {}},
     {"xterm-256color",
-     {{EditKey::Home, "\x1bOH"},      {EditKey::End, "\x1bOF"},         {EditKey::Left, "\x1bOD"},
-      {EditKey::Right, "\x1bOC"},     {EditKey::WordLeft, "\x1b[1;5D"}, {EditKey::WordRight, "\x1b[1;5C"},
-      {EditKey::Delete, "\x1b[3~"},   {EditKey::Insert, "\x1b[2~"}},
+     {{EditKey::Home, "\x1bOH"},
+      {EditKey::End, "\x1bOF"},
+      {EditKey::Left, "\x1bOD"},
+      {EditKey::Right, "\x1bOC"},
+      {EditKey::WordLeft, "\x1b[1;5D"},
+      {EditKey::WordRight, "\x1b[1;5C"},
+      {EditKey::Delete, "\x1b[3~"},
+      {EditKey::Insert, "\x1b[2~"}},
      true,
      {"\x1b[?1h\x1b=", "\x1bP$q q\x1b\\\x1b[c", "\x1b[4 q"},
      {}},
@@ -72,8 +86,11 @@ struct Edit {
 bool IsCleanUtf8(const std::string& bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
-    const int more = lead < 0x80 ? 0 : lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
-                                   : lead >= 0xF0 && lead <= 0xF4 ? 3 : -1;
+    const int more = lead < 0x80                    ? 0
+                     : lead >= 0xC2 && lead <= 0xDF ? 1
+                     : lead >= 0xE0 && lead <= 0xEF ? 2
+                     : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                    : -1;
     if (more < 0 || i + static_cast<std::size_t>(more) >= bytes.size()) return false;
     for (int k = 1; k <= more; ++k)
       if ((static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) return false;
@@ -102,19 +119,20 @@ TEST_P(TerminalKinds, EditingKeysWorkAndOnlyDeclaredSequencesAreSent) {
       {{key(EditKey::Delete)}, "? bc", 3},
       {{key(EditKey::Insert), "X"}, "? Xbc", 4},
       {{key(EditKey::End), key(EditKey::Left), key(EditKey::Left)}, "? Xbc", 4},
-      {{"\x7f"}, "? bc", 3},                          // Backspace
+      {{"\x7f"}, "? bc", 3},                                                         // Backspace
       {{key(EditKey::Right), key(EditKey::Right), key(EditKey::Right)}, "? bc", 6},  // a blank at the end
-      {{"\x1b"}, "?", 3},                             // a lone Esc erases the line
+      {{"\x1b"}, "?", 3},                                                            // a lone Esc erases the line
       {{"one two"}, "? one two", 10},
       {{key(EditKey::WordLeft)}, "? one two", 7},
       {{key(EditKey::WordLeft)}, "? one two", 3},
       {{key(EditKey::WordRight)}, "? one two", 7},
-      {{"\t"}, "? one", 11},                          // blanks up to index 8, over "two"
-      {{"\x05"}, "? one", 11},                        // Ctrl-E: erase to the end
+      {{"\t"}, "? one", 11},    // blanks up to index 8, over "two"
+      {{"\x05"}, "? one", 11},  // Ctrl-E: erase to the end
   };
   for (const Edit& edit : edits) {
     for (const std::string& bytes : edit.Keys) session.Send(bytes);
-    ASSERT_TRUE(session.WaitForRow(PromptRow, edit.Row)) << testing::PrintToString(edit.Keys) << "\n" << session.Screen();
+    ASSERT_TRUE(session.WaitForRow(PromptRow, edit.Row)) << testing::PrintToString(edit.Keys) << "\n"
+                                                         << session.Screen();
     ASSERT_TRUE(session.WaitForCursor({PromptRow, edit.Column}))
         << testing::PrintToString(edit.Keys) << ": column " << session.Cursor().Column;
   }
@@ -125,7 +143,9 @@ TEST_P(TerminalKinds, EditingKeysWorkAndOnlyDeclaredSequencesAreSent) {
     session.Send("\x14");
     ASSERT_TRUE(session.WaitForRow(25, ""));
   }
-  session.Send("\x15" "0\r");
+  session.Send(
+      "\x15"
+      "0\r");
   const ProcessEnd end = session.WaitForExit();
   ASSERT_TRUE(end.Exited && end.ExitStatus == 0);
   EXPECT_EQ(session.Row(PromptRow + 1), FarewellRow) << session.Screen();
@@ -218,7 +238,9 @@ TEST(AnsiTerminal, ScrollsWithoutAScrollRegion) {
   EXPECT_EQ(session.Row(1), MenuRows[6]);
   EXPECT_EQ(session.RawOutput().find("r\x1b["), std::string::npos) << "a scroll region was set";
   EXPECT_EQ(session.RawOutput().find("\x1b[?25"), std::string::npos) << "the description has no cursor visibility";
-  session.Send("\x15" "0\r");
+  session.Send(
+      "\x15"
+      "0\r");
   EXPECT_TRUE(session.WaitForExit().Exited);
 }
 

@@ -143,30 +143,29 @@ TEST_P(TerminalFatalError, ReportsThenPausesForOneKey) {
   EXPECT_TRUE(session.CursorVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, TerminalFatalError,
-    testing::Values(
-        // The input line, an empty row, the report.
-        FatalCase{"CelsiusOverflow",
-                  {{"?", "2\r"}, {"What will the Celsius temperature be?", "2E38\r"}},
-                  3,
-                  "Overflow in module QUORB    at address @"},
-        FatalCase{"CalculatorDivisionByZero",
-                  {{"?", "4\r"},
-                   {"What will the first number be?", "5\r"},
-                   {"<4> add?", "3\r"},
-                   {"What will the second number be?", "0\r"}},
-                  7,
-                  "Division by zero in module QUORB    at address @"},
-        // " Answer:" leaves the cursor inside its row: the report follows on
-        // the next row with no empty row between.
-        FatalCase{"PowerOfZeroToMinusOne",
-                  {{"?", "5\r"},
-                   {"whats the number you want to change the power?", "0\r"},
-                   {"Whats the power you want it to be changed to?", "-1\r"}},
-                  4,
-                  "Illegal function call in module QUORB    at address @"}),
-    [](const auto& p) { return std::string(p.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Screens, TerminalFatalError,
+                         testing::Values(
+                             // The input line, an empty row, the report.
+                             FatalCase{"CelsiusOverflow",
+                                       {{"?", "2\r"}, {"What will the Celsius temperature be?", "2E38\r"}},
+                                       3,
+                                       "Overflow in module QUORB    at address @"},
+                             FatalCase{"CalculatorDivisionByZero",
+                                       {{"?", "4\r"},
+                                        {"What will the first number be?", "5\r"},
+                                        {"<4> add?", "3\r"},
+                                        {"What will the second number be?", "0\r"}},
+                                       7,
+                                       "Division by zero in module QUORB    at address @"},
+                             // " Answer:" leaves the cursor inside its row: the report follows on
+                             // the next row with no empty row between.
+                             FatalCase{"PowerOfZeroToMinusOne",
+                                       {{"?", "5\r"},
+                                        {"whats the number you want to change the power?", "0\r"},
+                                        {"Whats the power you want it to be changed to?", "-1\r"}},
+                                       4,
+                                       "Illegal function call in module QUORB    at address @"}),
+                         [](const auto& p) { return std::string(p.param.Name); });
 
 // From the menu to the exit pause after the Celsius overflow, with
 // `typedAhead` sent right after the value.

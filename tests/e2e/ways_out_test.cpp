@@ -29,14 +29,12 @@ struct WayOut {
   const char* Name;
   bool InputFromNull;
   std::function<void(TerminalSession&)> Drive;  // from the menu to the end
-  int EndSignal;  // 0: a normal exit with status 0
+  int EndSignal;                                // 0: a normal exit with status 0
 };
 
 void PrintTo(const WayOut& way, std::ostream* out) { *out << way.Name; }
 
-void AnswerThePause(TerminalSession& session) {
-  ASSERT_TRUE(session.AnswerExitPause().Ended) << session.Screen();
-}
+void AnswerThePause(TerminalSession& session) { ASSERT_TRUE(session.AnswerExitPause().Ended) << session.Screen(); }
 
 // A key typed after the terminal's answers to the start-up queries is shown
 // only once they have been read: the signal then finds them dealt with.
@@ -132,14 +130,16 @@ TEST_P(StalledTerminal, AnEndingSignalEndsTheProgramAtOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   session.Signal(SIGTERM);
-  const ProcessEnd end =
-      GetParam().DrainedAfterTheSignal ? session.WaitForExit() : session.WaitForExitWithoutReading();
+  const ProcessEnd end = GetParam().DrainedAfterTheSignal ? session.WaitForExit() : session.WaitForExitWithoutReading();
   ASSERT_TRUE(end.Ended) << "still waiting for the terminal";
   EXPECT_EQ(end.Signal, SIGTERM);
   EXPECT_EQ(session.Settings(), session.SettingsBefore());
   if (GetParam().DrainedAfterTheSignal) {
     const std::string& raw = session.RawOutput();
-    const std::size_t restore = raw.rfind("\x1b" "7\x1b[r\x1b" "8");
+    const std::size_t restore = raw.rfind(
+        "\x1b"
+        "7\x1b[r\x1b"
+        "8");
     ASSERT_NE(restore, std::string::npos) << "no restore";
     EXPECT_EQ(raw.substr(restore - 1, 1), "\x18") << "the cut frame is abandoned first";
     EXPECT_TRUE(session.CursorVisible());
@@ -230,7 +230,9 @@ TEST(TerminalJobControl, StopGivesTheTerminalBackAndContinueRedraws) {
   EXPECT_EQ(session.Row(1), TitleRow);
   EXPECT_EQ(session.Row(11), "<0> Quit");
   EXPECT_TRUE(session.WaitForCursor({PromptRow, 5}));
-  session.Send("\x15" "0\r");  // Ctrl-U erases the line
+  session.Send(
+      "\x15"
+      "0\r");  // Ctrl-U erases the line
   ProcessEnd end = session.WaitForExit();
   EXPECT_TRUE(end.Exited && end.ExitStatus == 0);
   EXPECT_EQ(session.Row(PromptRow + 1), FarewellRow) << session.Screen();
@@ -246,7 +248,9 @@ TEST(TerminalResize, RedrawsTheScreen) {
   ASSERT_TRUE(session.WaitForRow(PromptRow, "? 7")) << session.Screen();
   for (int row = 1; row <= static_cast<int>(MenuRows.size()); ++row) EXPECT_EQ(session.Row(row), MenuRows[row - 1]);
   EXPECT_TRUE(session.WaitForCursor({PromptRow, 4}));
-  session.Send("\x15" "0\r");
+  session.Send(
+      "\x15"
+      "0\r");
   ProcessEnd end = session.WaitForExit();
   EXPECT_TRUE(end.Exited && end.ExitStatus == 0);
 }

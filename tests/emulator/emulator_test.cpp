@@ -61,7 +61,8 @@ std::string Output(const std::vector<std::string>& command, const std::string& d
   close(pipeEnds[1]);
   std::string text;
   char bytes[256];
-  for (ssize_t got; (got = read(pipeEnds[0], bytes, sizeof bytes)) > 0;) text.append(bytes, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = read(pipeEnds[0], bytes, sizeof bytes)) > 0;)
+    text.append(bytes, static_cast<std::size_t>(got));
   close(pipeEnds[0]);
   int status = 0;
   waitpid(child, &status, 0);
@@ -303,7 +304,8 @@ void RealEmulator::RunEditingKeys(const Emulator& emulator) {
 
   LoggedScreen screen(log);
   ASSERT_TRUE(screen.WaitFor([&] { return screen.Row(12) == "?" && screen.CursorColumn() == 3; }))
-      << emulator.Name << " never showed the menu:\n" << screen.Text();
+      << emulator.Name << " never showed the menu:\n"
+      << screen.Text();
   // The keys go to the window that has the focus: this one.
   std::string window;
   const auto deadline = Clock::now() + std::chrono::seconds(10);
@@ -323,10 +325,20 @@ void RealEmulator::RunEditingKeys(const Emulator& emulator) {
       {[&] { Type("abc"); }, "? abc", 6},
       {[&] { Keys({"Home"}); }, "? abc", 3},
       {[&] { Keys({"Delete"}); }, "? bc", 3},
-      {[&] { Keys({"Insert"}); Type("X"); }, "? Xbc", 4},
-      {[&] { Keys({"End", "Left", "Left"}); }, "? Xbc", 4},
+      {[&] {
+         Keys({"Insert"});
+         Type("X");
+       },
+       "? Xbc", 4},
+      {[&] {
+         Keys({"End", "Left", "Left"});
+       },
+       "? Xbc", 4},
       {[&] { Keys({"BackSpace"}); }, "? bc", 3},
-      {[&] { Keys({"Right", "Right", "Right"}); }, "? bc", 6},
+      {[&] {
+         Keys({"Right", "Right", "Right"});
+       },
+       "? bc", 6},
       {[&] { Keys({"Escape"}); }, "?", 3},
       {[&] { Type("one two"); }, "? one two", 10},
       {[&] { Keys({"ctrl+Left"}); }, "? one two", 7},
@@ -338,7 +350,8 @@ void RealEmulator::RunEditingKeys(const Emulator& emulator) {
     step.Press();
     ASSERT_TRUE(screen.WaitFor([&] { return screen.Row(12) == step.Row && screen.CursorColumn() == step.Column; }))
         << "wanted \"" << step.Row << "\" with the cursor in column " << step.Column << ", got column "
-        << screen.CursorColumn() << ":\n" << screen.Text();
+        << screen.CursorColumn() << ":\n"
+        << screen.Text();
   }
   Keys({"ctrl+t"});
   ASSERT_TRUE(screen.WaitFor([&] { return screen.Row(25).starts_with("1       2       3"); })) << screen.Text();
@@ -389,15 +402,22 @@ const Emulator MoreEmulators[] = {
      }},
     {"kitty",
      [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
-       std::vector<std::string> line = {binary, "--title", title, "-o", "initial_window_width=80c",
-                                        "-o", "initial_window_height=25c", "-o", "remember_window_size=no"};
+       std::vector<std::string> line = {binary,
+                                        "--title",
+                                        title,
+                                        "-o",
+                                        "initial_window_width=80c",
+                                        "-o",
+                                        "initial_window_height=25c",
+                                        "-o",
+                                        "remember_window_size=no"};
        line.insert(line.end(), command.begin(), command.end());
        return line;
      }},
     {"alacritty",
      [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
-       std::vector<std::string> line = {binary, "--title", title, "-o", "window.dimensions.columns=80",
-                                        "-o", "window.dimensions.lines=25", "-e"};
+       std::vector<std::string> line = {
+           binary, "--title", title, "-o", "window.dimensions.columns=80", "-o", "window.dimensions.lines=25", "-e"};
        line.insert(line.end(), command.begin(), command.end());
        return line;
      }},

@@ -140,13 +140,14 @@ int main(int argc, char** argv) {
       if (ended) break;  // everything the program wrote has been relayed
     }
     if (fds[2].revents & POLLIN) {
-      while (read(ResizePipe[0], bytes, sizeof bytes) > 0) {
-      }
+      while (read(ResizePipe[0], bytes, sizeof bytes) > 0) {}
       ioctl(outer, TIOCGWINSZ, &size);
       ioctl(master, TIOCSWINSZ, &size);
     }
-    if (!ended && waitpid(program, &status, WNOHANG) == program) ended = true;
-    else if (ended && ready == 0) break;
+    if (!ended && waitpid(program, &status, WNOHANG) == program)
+      ended = true;
+    else if (ended && ready == 0)
+      break;
   }
   termios after{};
   tcgetattr(slave, &after);

@@ -27,8 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KeyDecoder decoder;
   AddKeyString(decoder, "\x1b[P", TerminalKey::Delete, NoModifier);
   AddKeyString(decoder, "\x1b[3;5~", TerminalKey::Delete, CtrlHeld);
-  AddKeyString(decoder, "\x1b" "A", TerminalKey::Up, NoModifier);
-  AddKeyString(decoder, "\x9b" "B", TerminalKey::Down, NoModifier);
+  AddKeyString(decoder,
+               "\x1b"
+               "A",
+               TerminalKey::Up, NoModifier);
+  AddKeyString(decoder,
+               "\x9b"
+               "B",
+               TerminalKey::Down, NoModifier);
   AddKeyString(decoder, "\x1b[1;5", TerminalKey::Left, CtrlHeld);  // a prefix of longer sequences
   if (size > 0) decoder.SetKeypadTransmit((data[0] & 1) != 0);
   Key keys[KeyDecoder::MaxKeysPerCall];
@@ -51,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (keys[k].Kind != KeyKind::Character && keys[k].Kind != KeyKind::Extended) __builtin_trap();
       if (keys[k].Kind == KeyKind::Character && keys[k].Code == 0) __builtin_trap();
     }
-    if (fresh && data[i] >= 32 && data[i] < 127 && (count != 1 || keys[0] != Key::Character(data[i])))
-      __builtin_trap();
+    if (fresh && data[i] >= 32 && data[i] < 127 && (count != 1 || keys[0] != Key::Character(data[i]))) __builtin_trap();
     produced += static_cast<std::size_t>(count);
     if (produced > fed) __builtin_trap();
   }

@@ -14,8 +14,8 @@
 namespace {
 
 // The editor's keys without a character code.
-constexpr std::uint8_t ExtendedKeys[] = {71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 115, 116, 117, 118, 119,
-                                         132, 15, 59, 60, 68, 84, 94, 104, 133, 134, 16, 30, 44, 120, 3, 114};
+constexpr std::uint8_t ExtendedKeys[] = {71, 72, 73, 75, 77, 79, 80,  81,  82,  83, 115, 116, 117, 118, 119, 132,
+                                         15, 59, 60, 68, 84, 94, 104, 133, 134, 16, 30,  44,  120, 3,   114};
 
 std::vector<Key> KeysOf(const std::uint8_t* data, std::size_t size) {
   std::vector<Key> keys;

@@ -16,8 +16,7 @@ pid_t TestProcess = 0;
 
 void FailAnExitInsideATest() {
   if (Running == nullptr || getpid() != TestProcess) return;
-  std::fprintf(stderr, "\n%s.%s ended the process before it finished\n", Running->test_suite_name(),
-               Running->name());
+  std::fprintf(stderr, "\n%s.%s ended the process before it finished\n", Running->test_suite_name(), Running->name());
   std::fflush(stderr);
   _exit(1);
 }

@@ -4,8 +4,7 @@
 #include <cstdlib>
 
 MemoryDisplay::MemoryDisplay(int width, int height, int startRow, int startColumn)
-    : W(width), H(height), Row0(startRow), Column0(startColumn),
-      Cells(static_cast<std::size_t>(width * height), ' ') {}
+    : W(width), H(height), Row0(startRow), Column0(startColumn), Cells(static_cast<std::size_t>(width * height), ' ') {}
 
 void MemoryDisplay::PutCells(int row, int column, const std::uint8_t* codes, int count) {
   std::copy(codes, codes + count, Cells.begin() + Offset(row, column));

@@ -57,22 +57,35 @@ TEST(Cp437Glyphs, ReverseMap) {
     int Code;
   };
   const Case cases[] = {
-      {U'A', 'A'},      {U' ', ' '},      {U'~', '~'},       {U'\u03B2', 225},  // beta
-      {U'\u00DF', 225}, {U'\u03BC', 230}, {U'\u00B5', 230},  {U'\u2126', 234},  // ohm sign
-      {U'\u00A0', 255}, {U'\u25BA', 16},  {U'\u25B6', 16},   {U'\u2302', 127},
+      {U'A', 'A'},
+      {U' ', ' '},
+      {U'~', '~'},
+      {U'\u03B2', 225},  // beta
+      {U'\u00DF', 225},
+      {U'\u03BC', 230},
+      {U'\u00B5', 230},
+      {U'\u2126', 234},  // ohm sign
+      {U'\u00A0', 255},
+      {U'\u25BA', 16},
+      {U'\u25B6', 16},
+      {U'\u2302', 127},
       // No PC code: the control characters themselves, DEL, and what the set lacks.
-      {U'\0', -1},      {U'\x01', -1},    {U'\x7f', -1},     {U'\u20AC', -1},
-      {U'\U0001F600', -1}, {U'\uFFFD', -1},
+      {U'\0', -1},
+      {U'\x01', -1},
+      {U'\x7f', -1},
+      {U'\u20AC', -1},
+      {U'\U0001F600', -1},
+      {U'\uFFFD', -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(CodeOfCharacter(c.Character), c.Code) << std::hex << static_cast<long>(c.Character);
+  for (const Case& c : cases)
+    EXPECT_EQ(CodeOfCharacter(c.Character), c.Code) << std::hex << static_cast<long>(c.Character);
 }
 
 // Debian's console-data table: one line per code, "0xNN U+XXXX U+YYYY ...",
 // the first character being the glyph and the others substitutes.
 TEST(Cp437Glyphs, AgreesWithTheConsoleDataTable) {
   const char* path = "/usr/share/consoletrans/cp437.sfm.gz";
-  if (!std::filesystem::exists(path))
-    GTEST_SKIP() << path << " is absent (Debian package console-data)";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is absent (Debian package console-data)";
   FILE* pipe = popen((std::string("gzip -dc ") + path).c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string text;

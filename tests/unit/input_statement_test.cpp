@@ -33,8 +33,7 @@ Answer Type(const std::string& line, InputTarget target) {
   try {
     InputStatement("", {target});
     answer.Accepted = true;
-  } catch (const ProcessEnded&) {
-  }
+  } catch (const ProcessEnded&) {}
   if (answer.Accepted) return answer;
   // The echo and an empty row, the message if any, then "Redo from start".
   const std::string& out = machine.Output.Bytes;
@@ -51,9 +50,9 @@ Answer Type(const std::string& line, InputTarget target) {
 struct FieldCase {
   const char* Line;
   FieldType Type;
-  double Value;              // numeric targets
-  const char* Text;          // string targets
-  const char* Rejection;     // nullptr: accepted; "": a syntax failure; else the message
+  double Value;           // numeric targets
+  const char* Text;       // string targets
+  const char* Rejection;  // nullptr: accepted; "": a syntax failure; else the message
 };
 
 constexpr const char* Syntax = "";
@@ -99,41 +98,42 @@ FieldCase Rejected(const char* line, FieldType type, const char* message) { retu
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, FieldValues,
-    testing::Values(
-        Number("", FieldSingle, 0), Number("   ", FieldDouble, 0), Number(" 12 ", FieldSingle, 12),
-        Number("1 2", FieldLong, 12), Number("-.", FieldDouble, 0),
-        Rejected("12abc", FieldSingle, Syntax), Rejected("1,5", FieldSingle, Syntax),
-        Rejected("abc", FieldDouble, Syntax), Rejected("1 2 3x", FieldLong, Syntax),
-        // Range: the target's own, after rounding.
-        Rejected("1E39", FieldSingle, "Overflow"), Number("3.4028235E38", FieldSingle, 3.4028235e38),
-        Number("1E-50", FieldSingle, 0), Rejected("1E309", FieldDouble, "Overflow"),
-        Rejected("1E309", FieldLong, "Overflow"), Rejected("3000000000", FieldLong, "Overflow"),
-        Rejected("2147483647.5", FieldLong, "Overflow"), Number("2147483646.5", FieldLong, 2147483646),
-        Number("2147483647", FieldLong, 2147483647), Number("-2147483648", FieldLong, -2147483648.0),
-        Number("99999999999999999999", FieldSingle, 1e20),
-        // To Long: nearest, ties to even.
-        Number("2.5", FieldLong, 2), Number("3.5", FieldLong, 4), Number("-2.5", FieldLong, -2),
-        Number("1.0000000000000001111", FieldDouble, 1.0), Number("0.1", FieldSingle, 0.1),
-        // Suffixes.
-        Number("5%", FieldSingle, 5), Number("5 %", FieldSingle, 5), Number("-32768%", FieldLong, -32768),
-        Number("32767%", FieldLong, 32767), Rejected("32768%", FieldLong, "Type mismatch"),
-        Rejected("-32769%", FieldLong, "Type mismatch"),
-        Rejected("40000%", FieldSingle, "Type mismatch"), Rejected("5.5&", FieldDouble, "Type mismatch"),
-        Rejected("1E400%", FieldDouble, "Type mismatch"), Number("2147483647&", FieldLong, 2147483647),
-        Number("1.5#", FieldDouble, 1.5), Number("1.5 !", FieldDouble, 1.5), Rejected("5%%", FieldLong, Syntax),
-        // Hexadecimal and octal forms.
-        Number("&H1F", FieldLong, 31), Number("&o17", FieldLong, 15), Number("&17", FieldLong, 15),
-        Number("&HFFFF", FieldLong, -1), Number("&HFFFF&", FieldLong, 65535), Number("&HFFFF%", FieldLong, -1),
-        Rejected("&H10000%", FieldLong, "Type mismatch"), Rejected("&H80000000&", FieldLong, "Type mismatch"),
-        Number("&H80000000", FieldDouble, -2147483648.0), Rejected("&H100000000", FieldDouble, "Overflow"),
-        Rejected("&H1F %", FieldLong, Syntax), Number("&H", FieldLong, 0), Rejected("&8", FieldLong, Syntax)));
+    testing::Values(Number("", FieldSingle, 0), Number("   ", FieldDouble, 0), Number(" 12 ", FieldSingle, 12),
+                    Number("1 2", FieldLong, 12), Number("-.", FieldDouble, 0), Rejected("12abc", FieldSingle, Syntax),
+                    Rejected("1,5", FieldSingle, Syntax), Rejected("abc", FieldDouble, Syntax),
+                    Rejected("1 2 3x", FieldLong, Syntax),
+                    // Range: the target's own, after rounding.
+                    Rejected("1E39", FieldSingle, "Overflow"), Number("3.4028235E38", FieldSingle, 3.4028235e38),
+                    Number("1E-50", FieldSingle, 0), Rejected("1E309", FieldDouble, "Overflow"),
+                    Rejected("1E309", FieldLong, "Overflow"), Rejected("3000000000", FieldLong, "Overflow"),
+                    Rejected("2147483647.5", FieldLong, "Overflow"), Number("2147483646.5", FieldLong, 2147483646),
+                    Number("2147483647", FieldLong, 2147483647), Number("-2147483648", FieldLong, -2147483648.0),
+                    Number("99999999999999999999", FieldSingle, 1e20),
+                    // To Long: nearest, ties to even.
+                    Number("2.5", FieldLong, 2), Number("3.5", FieldLong, 4), Number("-2.5", FieldLong, -2),
+                    Number("1.0000000000000001111", FieldDouble, 1.0), Number("0.1", FieldSingle, 0.1),
+                    // Suffixes.
+                    Number("5%", FieldSingle, 5), Number("5 %", FieldSingle, 5), Number("-32768%", FieldLong, -32768),
+                    Number("32767%", FieldLong, 32767), Rejected("32768%", FieldLong, "Type mismatch"),
+                    Rejected("-32769%", FieldLong, "Type mismatch"), Rejected("40000%", FieldSingle, "Type mismatch"),
+                    Rejected("5.5&", FieldDouble, "Type mismatch"), Rejected("1E400%", FieldDouble, "Type mismatch"),
+                    Number("2147483647&", FieldLong, 2147483647), Number("1.5#", FieldDouble, 1.5),
+                    Number("1.5 !", FieldDouble, 1.5), Rejected("5%%", FieldLong, Syntax),
+                    // Hexadecimal and octal forms.
+                    Number("&H1F", FieldLong, 31), Number("&o17", FieldLong, 15), Number("&17", FieldLong, 15),
+                    Number("&HFFFF", FieldLong, -1), Number("&HFFFF&", FieldLong, 65535),
+                    Number("&HFFFF%", FieldLong, -1), Rejected("&H10000%", FieldLong, "Type mismatch"),
+                    Rejected("&H80000000&", FieldLong, "Type mismatch"),
+                    Number("&H80000000", FieldDouble, -2147483648.0), Rejected("&H100000000", FieldDouble, "Overflow"),
+                    Rejected("&H1F %", FieldLong, Syntax), Number("&H", FieldLong, 0),
+                    Rejected("&8", FieldLong, Syntax)));
 
-INSTANTIATE_TEST_SUITE_P(
-    Strings, FieldValues,
-    testing::Values(Text("", ""), Text("  no  ", "no"), Text("\" a, b \"", " a, b "), Text("  \"x\"  ", "x"),
-                    Text("\"open, end ", "open, end "), Text("say \"hi\"", "say \"hi\""),
-                    Rejected("yes, no", FieldString, Syntax), Rejected("\"a\" b", FieldString, Syntax),
-                    Rejected("\"a\",", FieldString, Syntax)));
+INSTANTIATE_TEST_SUITE_P(Strings, FieldValues,
+                         testing::Values(Text("", ""), Text("  no  ", "no"), Text("\" a, b \"", " a, b "),
+                                         Text("  \"x\"  ", "x"), Text("\"open, end ", "open, end "),
+                                         Text("say \"hi\"", "say \"hi\""), Rejected("yes, no", FieldString, Syntax),
+                                         Rejected("\"a\" b", FieldString, Syntax),
+                                         Rejected("\"a\",", FieldString, Syntax)));
 
 // Several targets: a comma between fields, the end after the last; nothing is
 // assigned unless every field is good.
@@ -155,8 +155,7 @@ TEST(InputStatementTargets, AssignedOnlyWhenEveryFieldIsGood) {
     try {
       InputStatement("", {first, second, third});
       accepted = true;
-    } catch (const ProcessEnded&) {
-    }
+    } catch (const ProcessEnded&) {}
     EXPECT_EQ(accepted, c.Accepted) << c.Line;
     EXPECT_EQ(first, c.Accepted ? 1 : 7) << c.Line;
     EXPECT_EQ(second.View(), c.Accepted ? "two" : "old") << c.Line;
@@ -264,9 +263,8 @@ TEST(InputStatementRedirected, LineEnds) {
     const char* Bytes;
     double First, Second;
   } cases[] = {
-      {"5\r\n7\r\n", 5, 7}, {"5\n7\n", 5, 7}, {"5\r7\r", 5, 7},
-      {"5\r\n\r\n", 5, 0},  // an empty line stays a line
-      {"5\n\n", 5, 0},    {"5\r\r\n", 5, 0},
+      {"5\r\n7\r\n", 5, 7}, {"5\n7\n", 5, 7},  {"5\r7\r", 5, 7}, {"5\r\n\r\n", 5, 0},  // an empty line stays a line
+      {"5\n\n", 5, 0},      {"5\r\r\n", 5, 0},
   };
   for (const Case& c : cases) {
     Redirected run = ReadTwo(c.Bytes);
@@ -278,7 +276,11 @@ TEST(InputStatementRedirected, LineEnds) {
 }
 
 TEST(InputStatementRedirected, EditingCodes) {
-  EXPECT_EQ(ReadTwo("12\b3\r\x1b" "9x\x1b" "8\r").Output, "A? 13\r\nB? 8\r\n");
+  EXPECT_EQ(ReadTwo("12\b3\r\x1b"
+                    "9x\x1b"
+                    "8\r")
+                .Output,
+            "A? 13\r\nB? 8\r\n");
   EXPECT_EQ(ReadTwo("12\x03").Output, "A? 12*Break*");
 }
 

@@ -99,7 +99,8 @@ constexpr PcForms PcF(int n) {
 int WithModifier(const PcForms& key, int parameter) {
   switch (parameter) {
     case 2: return key.Shifted;
-    case 5: case 6: return key.Control;
+    case 5:
+    case 6: return key.Control;
     default: return key.Alternate;  // 3, 4, 7, 8 include Alt
   }
 }
@@ -109,36 +110,72 @@ const std::string Ss3 = "\x1bO";
 
 TEST(KeyDecoderTerminals, XtermNormalAndApplicationCursorMode) {
   ExpectTable({
-      {Csi + "A", {Ext(Up)}},    {Ss3 + "A", {Ext(Up)}},    {Csi + "B", {Ext(Down)}},
-      {Ss3 + "B", {Ext(Down)}},    {Csi + "C", {Ext(Right)}},    {Ss3 + "C", {Ext(Right)}},
-      {Csi + "D", {Ext(Left)}},    {Ss3 + "D", {Ext(Left)}},    {Csi + "H", {Ext(Home)}},
-      {Ss3 + "H", {Ext(Home)}},    {Csi + "F", {Ext(End)}},    {Ss3 + "F", {Ext(End)}},
-      {Csi + "2~", {Ext(Insert)}},   {Csi + "3~", {Ext(Delete)}},   {Csi + "5~", {Ext(PageUp)}},
-      {Csi + "6~", {Ext(PageDown)}},   {Ss3 + "P", {Ext(F1)}},    {Ss3 + "Q", {Ext(F2)}},
-      {Ss3 + "R", {Ext(F3)}},    {Ss3 + "S", {Ext(F4)}},    {Csi + "15~", {Ext(F5)}},
-      {Csi + "17~", {Ext(F6)}},  {Csi + "18~", {Ext(F7)}},  {Csi + "19~", {Ext(F8)}},
-      {Csi + "20~", {Ext(F9)}},  {Csi + "21~", {Ext(F10)}},  {Csi + "23~", {Ext(F11)}},
-      {Csi + "24~", {Ext(F12)}}, {Csi + "Z", {Ext(ShiftTab)}},
+      {Csi + "A", {Ext(Up)}},
+      {Ss3 + "A", {Ext(Up)}},
+      {Csi + "B", {Ext(Down)}},
+      {Ss3 + "B", {Ext(Down)}},
+      {Csi + "C", {Ext(Right)}},
+      {Ss3 + "C", {Ext(Right)}},
+      {Csi + "D", {Ext(Left)}},
+      {Ss3 + "D", {Ext(Left)}},
+      {Csi + "H", {Ext(Home)}},
+      {Ss3 + "H", {Ext(Home)}},
+      {Csi + "F", {Ext(End)}},
+      {Ss3 + "F", {Ext(End)}},
+      {Csi + "2~", {Ext(Insert)}},
+      {Csi + "3~", {Ext(Delete)}},
+      {Csi + "5~", {Ext(PageUp)}},
+      {Csi + "6~", {Ext(PageDown)}},
+      {Ss3 + "P", {Ext(F1)}},
+      {Ss3 + "Q", {Ext(F2)}},
+      {Ss3 + "R", {Ext(F3)}},
+      {Ss3 + "S", {Ext(F4)}},
+      {Csi + "15~", {Ext(F5)}},
+      {Csi + "17~", {Ext(F6)}},
+      {Csi + "18~", {Ext(F7)}},
+      {Csi + "19~", {Ext(F8)}},
+      {Csi + "20~", {Ext(F9)}},
+      {Csi + "21~", {Ext(F10)}},
+      {Csi + "23~", {Ext(F11)}},
+      {Csi + "24~", {Ext(F12)}},
+      {Csi + "Z", {Ext(ShiftTab)}},
       // The application keypad gives the characters on its keys.
-      {Ss3 + "M", {Ch(13)}},     {Ss3 + "p", {Ch('0')}},    {Ss3 + "y", {Ch('9')}},
+      {Ss3 + "M", {Ch(13)}},
+      {Ss3 + "p", {Ch('0')}},
+      {Ss3 + "y", {Ch('9')}},
       {Ss3 + "k", {Ch('+')}},
   });
 }
 
 TEST(KeyDecoderTerminals, Rxvt) {
   ExpectTable({
-      {Csi + "7~", {Ext(Home)}},   {Csi + "8~", {Ext(End)}},   {Csi + "11~", {Ext(F1)}},
-      {Csi + "12~", {Ext(F2)}},  {Csi + "13~", {Ext(F3)}},  {Csi + "14~", {Ext(F4)}},
+      {Csi + "7~", {Ext(Home)}},
+      {Csi + "8~", {Ext(End)}},
+      {Csi + "11~", {Ext(F1)}},
+      {Csi + "12~", {Ext(F2)}},
+      {Csi + "13~", {Ext(F3)}},
+      {Csi + "14~", {Ext(F4)}},
       // Shift with the arrows is the plain arrow; Ctrl gives the PC's codes.
-      {Csi + "a", {Ext(Up)}},    {Csi + "b", {Ext(Down)}},    {Csi + "c", {Ext(Right)}},
-      {Csi + "d", {Ext(Left)}},    {Ss3 + "a", {Ext(CtrlUp)}},   {Ss3 + "b", {Ext(CtrlDown)}},
-      {Ss3 + "c", {Ext(CtrlRight)}},   {Ss3 + "d", {Ext(CtrlLeft)}},
+      {Csi + "a", {Ext(Up)}},
+      {Csi + "b", {Ext(Down)}},
+      {Csi + "c", {Ext(Right)}},
+      {Csi + "d", {Ext(Left)}},
+      {Ss3 + "a", {Ext(CtrlUp)}},
+      {Ss3 + "b", {Ext(CtrlDown)}},
+      {Ss3 + "c", {Ext(CtrlRight)}},
+      {Ss3 + "d", {Ext(CtrlLeft)}},
       // Shift-F3 .. Shift-F10 as numbered function keys 13 and up.
-      {Csi + "25~", {Ext(ShiftF3)}},  {Csi + "26~", {Ext(ShiftF4)}},  {Csi + "28~", {Ext(ShiftF5)}},
-      {Csi + "29~", {Ext(ShiftF6)}},  {Csi + "31~", {Ext(ShiftF7)}},  {Csi + "32~", {Ext(ShiftF8)}},
-      {Csi + "33~", {Ext(ShiftF9)}},  {Csi + "34~", {Ext(ShiftF10)}},
+      {Csi + "25~", {Ext(ShiftF3)}},
+      {Csi + "26~", {Ext(ShiftF4)}},
+      {Csi + "28~", {Ext(ShiftF5)}},
+      {Csi + "29~", {Ext(ShiftF6)}},
+      {Csi + "31~", {Ext(ShiftF7)}},
+      {Csi + "32~", {Ext(ShiftF8)}},
+      {Csi + "33~", {Ext(ShiftF9)}},
+      {Csi + "34~", {Ext(ShiftF10)}},
       // Alt comes as an Esc before the key's sequence.
-      {"\x1b" + Csi + "A", {Ext(AltUp)}}, {"\x1b" + Csi + "11~", {Ext(AltF1)}},
+      {"\x1b" + Csi + "A", {Ext(AltUp)}},
+      {"\x1b" + Csi + "11~", {Ext(AltF1)}},
       {"\x1b" + Ss3 + "d", {Ext(AltLeft)}},
   });
 }
@@ -149,10 +186,9 @@ TEST(KeyDecoderTerminals, RxvtModifierFinals) {
     PcForms Key;
   };
   const Numbered keys[] = {
-      {"2", PcInsert}, {"3", PcDelete}, {"5", PcPageUp}, {"6", PcPageDown}, {"7", PcHome},
-      {"8", PcEnd},    {"11", PcF(1)},  {"12", PcF(2)},  {"13", PcF(3)},    {"14", PcF(4)},
-      {"15", PcF(5)},  {"17", PcF(6)},  {"18", PcF(7)},  {"19", PcF(8)},    {"20", PcF(9)},
-      {"21", PcF(10)}, {"23", PcF(11)}, {"24", PcF(12)},
+      {"2", PcInsert}, {"3", PcDelete}, {"5", PcPageUp}, {"6", PcPageDown}, {"7", PcHome},   {"8", PcEnd},
+      {"11", PcF(1)},  {"12", PcF(2)},  {"13", PcF(3)},  {"14", PcF(4)},    {"15", PcF(5)},  {"17", PcF(6)},
+      {"18", PcF(7)},  {"19", PcF(8)},  {"20", PcF(9)},  {"21", PcF(10)},   {"23", PcF(11)}, {"24", PcF(12)},
   };
   std::vector<Case> table;
   for (const Numbered& k : keys) {
@@ -165,19 +201,33 @@ TEST(KeyDecoderTerminals, RxvtModifierFinals) {
 
 TEST(KeyDecoderTerminals, LinuxConsole) {
   ExpectTable({
-      {Csi + "[A", {Ext(F1)}}, {Csi + "[B", {Ext(F2)}}, {Csi + "[C", {Ext(F3)}},
-      {Csi + "[D", {Ext(F4)}}, {Csi + "[E", {Ext(F5)}}, {Csi + "1~", {Ext(Home)}},
-      {Csi + "4~", {Ext(End)}}, {Csi + "A", {Ext(Up)}},  {"\x1b\t", {Ext(ShiftTab)}},
+      {Csi + "[A", {Ext(F1)}},
+      {Csi + "[B", {Ext(F2)}},
+      {Csi + "[C", {Ext(F3)}},
+      {Csi + "[D", {Ext(F4)}},
+      {Csi + "[E", {Ext(F5)}},
+      {Csi + "1~", {Ext(Home)}},
+      {Csi + "4~", {Ext(End)}},
+      {Csi + "A", {Ext(Up)}},
+      {"\x1b\t", {Ext(ShiftTab)}},
       {"\x1b" + Csi + "[A", {Ext(AltF1)}},
   });
 }
 
 TEST(KeyDecoderTerminals, TmuxAndScreen) {
   ExpectTable({
-      {Csi + "1~", {Ext(Home)}},       {Csi + "4~", {Ext(End)}},      {Csi + "1;5D", {Ext(CtrlLeft)}},
-      {Csi + "1;5C", {Ext(CtrlRight)}},    {Csi + "1;2P", {Ext(ShiftF1)}},    {Csi + "15;5~", {Ext(CtrlF5)}},
-      {Csi + "24;3~", {Ext(AltF12)}},   {Csi + "1;5H", {Ext(CtrlHome)}},   {Csi + "1;5F", {Ext(CtrlEnd)}},
-      {Csi + "5;5~", {Ext(CtrlPageUp)}},    {Csi + "6;5~", {Ext(CtrlPageDown)}},   {Csi + "1;2A", {Ext(Up)}},
+      {Csi + "1~", {Ext(Home)}},
+      {Csi + "4~", {Ext(End)}},
+      {Csi + "1;5D", {Ext(CtrlLeft)}},
+      {Csi + "1;5C", {Ext(CtrlRight)}},
+      {Csi + "1;2P", {Ext(ShiftF1)}},
+      {Csi + "15;5~", {Ext(CtrlF5)}},
+      {Csi + "24;3~", {Ext(AltF12)}},
+      {Csi + "1;5H", {Ext(CtrlHome)}},
+      {Csi + "1;5F", {Ext(CtrlEnd)}},
+      {Csi + "5;5~", {Ext(CtrlPageUp)}},
+      {Csi + "6;5~", {Ext(CtrlPageDown)}},
+      {Csi + "1;2A", {Ext(Up)}},
   });
 }
 
@@ -188,12 +238,12 @@ TEST(KeyDecoderTerminals, XtermModifierParameters) {
     PcForms Key;
   };
   const Modifiable keys[] = {
-      {"1;", "A", PcUp},      {"1;", "B", PcDown},    {"1;", "C", PcRight},   {"1;", "D", PcLeft},
-      {"1;", "H", PcHome},    {"1;", "F", PcEnd},     {"1;", "P", PcF(1)},    {"1;", "Q", PcF(2)},
-      {"1;", "R", PcF(3)},    {"1;", "S", PcF(4)},    {"1;", "~", PcHome},    {"4;", "~", PcEnd},
-      {"2;", "~", PcInsert},  {"3;", "~", PcDelete},  {"5;", "~", PcPageUp},  {"6;", "~", PcPageDown},
-      {"15;", "~", PcF(5)},   {"17;", "~", PcF(6)},   {"18;", "~", PcF(7)},   {"19;", "~", PcF(8)},
-      {"20;", "~", PcF(9)},   {"21;", "~", PcF(10)},  {"23;", "~", PcF(11)},  {"24;", "~", PcF(12)},
+      {"1;", "A", PcUp},     {"1;", "B", PcDown},   {"1;", "C", PcRight},  {"1;", "D", PcLeft},
+      {"1;", "H", PcHome},   {"1;", "F", PcEnd},    {"1;", "P", PcF(1)},   {"1;", "Q", PcF(2)},
+      {"1;", "R", PcF(3)},   {"1;", "S", PcF(4)},   {"1;", "~", PcHome},   {"4;", "~", PcEnd},
+      {"2;", "~", PcInsert}, {"3;", "~", PcDelete}, {"5;", "~", PcPageUp}, {"6;", "~", PcPageDown},
+      {"15;", "~", PcF(5)},  {"17;", "~", PcF(6)},  {"18;", "~", PcF(7)},  {"19;", "~", PcF(8)},
+      {"20;", "~", PcF(9)},  {"21;", "~", PcF(10)}, {"23;", "~", PcF(11)}, {"24;", "~", PcF(12)},
   };
   std::vector<Case> table;
   for (const Modifiable& k : keys)
@@ -206,9 +256,17 @@ TEST(KeyDecoderTerminals, XtermModifierParameters) {
 
 TEST(KeyDecoderBytes, SingleBytes) {
   ExpectTable({
-      {"a", {Ch('a')}},   {"Z", {Ch('Z')}},   {"\r", {Ch(13)}},   {"\t", {Ch(9)}},
-      {"\n", {Ch(10)}},   {"\x7f", {Ch(8)}},  {"\b", {Ch(8)}},    {"\x03", {Ch(3)}},
-      {"\x01", {Ch(1)}},  {"\x1f", {Ch(31)}}, {std::string(1, '\0'), {Ext(Ctrl2)}},
+      {"a", {Ch('a')}},
+      {"Z", {Ch('Z')}},
+      {"\r", {Ch(13)}},
+      {"\t", {Ch(9)}},
+      {"\n", {Ch(10)}},
+      {"\x7f", {Ch(8)}},
+      {"\b", {Ch(8)}},
+      {"\x03", {Ch(3)}},
+      {"\x01", {Ch(1)}},
+      {"\x1f", {Ch(31)}},
+      {std::string(1, '\0'), {Ext(Ctrl2)}},
   });
 }
 
@@ -229,24 +287,44 @@ TEST(KeyDecoderEscape, LoneEscIsEscOnlyAfterTimeout) {
 
 TEST(KeyDecoderEscape, EscWithAKeyIsAlt) {
   ExpectTable({
-      {"\x1bq", {Ext(AltQ)}},  {"\x1bp", {Ext(AltP)}},  {"\x1b" "a", {Ext(AltA)}}, {"\x1bl", {Ext(AltL)}},
-      {"\x1bz", {Ext(AltZ)}},  {"\x1bm", {Ext(AltM)}},  {"\x1bQ", {Ext(AltQ)}},    {"\x1bM", {Ext(AltM)}},
-      {"\x1b" "1", {Ext(Alt1)}}, {"\x1b" "9", {Ext(Alt9)}}, {"\x1b" "0", {Ext(Alt0)}},
-      {"\x1b-", {Ext(AltMinus)}}, {"\x1b=", {Ext(AltEquals)}}, {"\x1b\x7f", {Ext(AltBackspace)}}, {"\x1b\r", {Ext(AltEnter)}},
+      {"\x1bq", {Ext(AltQ)}},
+      {"\x1bp", {Ext(AltP)}},
+      {"\x1b"
+       "a",
+       {Ext(AltA)}},
+      {"\x1bl", {Ext(AltL)}},
+      {"\x1bz", {Ext(AltZ)}},
+      {"\x1bm", {Ext(AltM)}},
+      {"\x1bQ", {Ext(AltQ)}},
+      {"\x1bM", {Ext(AltM)}},
+      {"\x1b"
+       "1",
+       {Ext(Alt1)}},
+      {"\x1b"
+       "9",
+       {Ext(Alt9)}},
+      {"\x1b"
+       "0",
+       {Ext(Alt0)}},
+      {"\x1b-", {Ext(AltMinus)}},
+      {"\x1b=", {Ext(AltEquals)}},
+      {"\x1b\x7f", {Ext(AltBackspace)}},
+      {"\x1b\r", {Ext(AltEnter)}},
       // No Alt code: the Esc key and then the key itself.
-      {"\x1b!", {Ch(27), Ch('!')}}, {"\x1b ", {Ch(27), Ch(' ')}},
+      {"\x1b!", {Ch(27), Ch('!')}},
+      {"\x1b ", {Ch(27), Ch(' ')}},
   });
 }
 
 // What only the timeout can settle: Esc with a byte that may open a sequence.
 TEST(KeyDecoderEscape, TimeoutSettlesOpenPrefixes) {
   const Case cases[] = {
-      {"\x1b[", {Ext(AltLeftBracket)}},   // Alt-[
-      {"\x1bO", {Ext(AltO)}},   // Alt-O
-      {"\x1b\x1b", {Ext(AltEsc)}}, // Alt-Esc
-      {"\x1b[1;5", {}},       // a broken sequence
+      {"\x1b[", {Ext(AltLeftBracket)}},  // Alt-[
+      {"\x1bO", {Ext(AltO)}},            // Alt-O
+      {"\x1b\x1b", {Ext(AltEsc)}},       // Alt-Esc
+      {"\x1b[1;5", {}},                  // a broken sequence
       {"\x1b[[", {}},
-      {"\xc3", {}},           // half a character
+      {"\xc3", {}},  // half a character
       {"\xe2\x96", {}},
   };
   for (const Case& c : cases) {
@@ -270,32 +348,34 @@ TEST(KeyDecoderEscape, ControlByteAfterEscIsNotSwallowed) {
 
 TEST(KeyDecoderUtf8, CharactersBecomeTheirCodes) {
   ExpectTable({
-      {"\xc3\xa9", {Ch(130)}},          // é
-      {"\xc3\x9f", {Ch(225)}},          // ß
-      {"\xce\xb2", {Ch(225)}},          // β shares the glyph of ß
-      {"\xe2\x96\x91", {Ch(176)}},      // ░
-      {"\xe2\x88\x9a", {Ch(251)}},      // √
-      {"\xc2\xa0", {Ch(255)}},          // no-break space
+      {"\xc3\xa9", {Ch(130)}},      // é
+      {"\xc3\x9f", {Ch(225)}},      // ß
+      {"\xce\xb2", {Ch(225)}},      // β shares the glyph of ß
+      {"\xe2\x96\x91", {Ch(176)}},  // ░
+      {"\xe2\x88\x9a", {Ch(251)}},  // √
+      {"\xc2\xa0", {Ch(255)}},      // no-break space
       // Glyphs of control codes never act as editing keys; characters the
       // PC set lacks are dropped.
-      {"\xe2\x98\xba", {}},             // ☺ (1)
-      {"\xe2\x97\x98", {}},             // ◘ (8, Backspace)
-      {"\xe2\x8c\x82", {}},             // ⌂ (127)
-      {"\xe2\x82\xac", {}},             // €
-      {"\xf0\x9f\x98\x80", {}},         // an emoji
+      {"\xe2\x98\xba", {}},      // ☺ (1)
+      {"\xe2\x97\x98", {}},      // ◘ (8, Backspace)
+      {"\xe2\x8c\x82", {}},      // ⌂ (127)
+      {"\xe2\x82\xac", {}},      // €
+      {"\xf0\x9f\x98\x80", {}},  // an emoji
   });
 }
 
 TEST(KeyDecoderUtf8, InvalidBytesAreDroppedAndTheBreakingByteStartsAfresh) {
   const Case cases[] = {
-      {"\x80x", {Ch('x')}},             // a stray continuation
-      {"\xc3x", {Ch('x')}},             // a lead without its continuation
-      {"\xc0\x80x", {Ch('x')}},         // overlong
-      {"\xed\xa0\x80x", {Ch('x')}},     // a surrogate
-      {"\xf4\x90\x80\x80x", {Ch('x')}}, // beyond U+10FFFF
-      {"\xff\xfe" "x", {Ch('x')}},
-      {"\xe2\x96\x1b[A", {Ext(Up)}},    // an Esc inside a character
-      {"\xc3\xc3\xa9", {Ch(130)}},      // a lead inside a character
+      {"\x80x", {Ch('x')}},              // a stray continuation
+      {"\xc3x", {Ch('x')}},              // a lead without its continuation
+      {"\xc0\x80x", {Ch('x')}},          // overlong
+      {"\xed\xa0\x80x", {Ch('x')}},      // a surrogate
+      {"\xf4\x90\x80\x80x", {Ch('x')}},  // beyond U+10FFFF
+      {"\xff\xfe"
+       "x",
+       {Ch('x')}},
+      {"\xe2\x96\x1b[A", {Ext(Up)}},  // an Esc inside a character
+      {"\xc3\xc3\xa9", {Ch(130)}},    // a lead inside a character
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Bytes));
@@ -308,9 +388,8 @@ TEST(KeyDecoderUtf8, InvalidBytesAreDroppedAndTheBreakingByteStartsAfresh) {
 TEST(KeyDecoderUnknown, SequencesAreSwallowedWhole) {
   // Each is followed by x, which must come out alone.
   const char* sequences[] = {
-      "\x1b[99~",    "\x1b[200~",    "\x1b[1;9A",  "\x1b[1;2;3A", "\x1b[?1;2c", "\x1b[>0;95;0c",
-      "\x1b[12;40R", "\x1b[1;5E",    "\x1b[E",     "\x1b[G",      "\x1b[[Z",    "\x1bOz",
-      "\x1b[~",      "\x1b[ q",      "\x1b\x1b[99~",
+      "\x1b[99~", "\x1b[200~", "\x1b[1;9A", "\x1b[1;2;3A", "\x1b[?1;2c", "\x1b[>0;95;0c", "\x1b[12;40R",  "\x1b[1;5E",
+      "\x1b[E",   "\x1b[G",    "\x1b[[Z",   "\x1bOz",      "\x1b[~",     "\x1b[ q",       "\x1b\x1b[99~",
   };
   for (const char* sequence : sequences) {
     SCOPED_TRACE(testing::PrintToString(std::string(sequence)));
@@ -338,12 +417,8 @@ TEST(KeyDecoderUnknown, LongSequencesAreCappedAndSwallowedToTheirEnd) {
 TEST(KeyDecoderUnknown, ControlByteInsideASequenceStartsOver) {
   const std::string digits(100, '1');
   const Case cases[] = {
-      {Csi + "1;\x1b[A", {Ext(Up)}},
-      {Csi + "1\r", {Ch(13)}},
-      {Ss3 + "\x03", {Ch(3)}},
-      {Csi + "[\x7f", {Ch(8)}},
-      {Csi + digits + "\x01", {Ch(1)}},
-      {Csi + digits + "\x1b[B", {Ext(Down)}},
+      {Csi + "1;\x1b[A", {Ext(Up)}},  {Csi + "1\r", {Ch(13)}},          {Ss3 + "\x03", {Ch(3)}},
+      {Csi + "[\x7f", {Ch(8)}},       {Csi + digits + "\x01", {Ch(1)}}, {Csi + digits + "\x1b[B", {Ext(Down)}},
       {Csi + "1\xc3\xa9", {Ch(130)}},
   };
   for (const Case& c : cases) {
@@ -363,27 +438,40 @@ TEST(KeyDecoderTerminals, StNormalKeypadInsert) {
 // Each is followed by x, which must come out alone.
 TEST(KeyDecoderUnknown, MouseReportsAndC1ControlsAreSwallowed) {
   const std::string sequences[] = {
-      Csi + "M !!",                 // X10 mouse report: button, column, row
-      Csi + "M\xff\xfe\x80",        // the same far right and down
-      Csi + "<0;10;5M",             // SGR press and release
+      Csi + "M !!",           // X10 mouse report: button, column, row
+      Csi + "M\xff\xfe\x80",  // the same far right and down
+      Csi + "<0;10;5M",       // SGR press and release
       Csi + "<0;10;5m",
-      Csi + "32;10;5M",             // urxvt's decimal form
-      "\x9b" "A",                   // CSI as one 8-bit byte
-      "\xc2\x9b" "A",               // and as U+009B in UTF-8
-      "\x9b" "1;5D",
-      "\xc2\x9b" "3~",
-      "\x8f" "P",                   // SS3 in both forms
-      "\xc2\x8f" "P",
-      "\x9bM !!",                   // a mouse report after an 8-bit CSI
-      "\x85",                       // a C1 control on its own (NEL)
+      Csi + "32;10;5M",  // urxvt's decimal form
+      "\x9b"
+      "A",  // CSI as one 8-bit byte
+      "\xc2\x9b"
+      "A",  // and as U+009B in UTF-8
+      "\x9b"
+      "1;5D",
+      "\xc2\x9b"
+      "3~",
+      "\x8f"
+      "P",  // SS3 in both forms
+      "\xc2\x8f"
+      "P",
+      "\x9bM !!",  // a mouse report after an 8-bit CSI
+      "\x85",      // a C1 control on its own (NEL)
       "\xc2\x85",
-      "\x9d" "0;title\x07",         // OSC up to BEL or ST
-      "\xc2\x9d" "0;title\xc2\x9c",
-      "\x90" "1$r0m\x9c",           // DCS, APC, PM, SOS up to ST
-      "\xc2\x90" "abc\x1b\\",
-      "\x9f" "apc\x1b\\",
-      "\x9e" "pm\x9c",
-      "\x98" "sos\x9c",
+      "\x9d"
+      "0;title\x07",  // OSC up to BEL or ST
+      "\xc2\x9d"
+      "0;title\xc2\x9c",
+      "\x90"
+      "1$r0m\x9c",  // DCS, APC, PM, SOS up to ST
+      "\xc2\x90"
+      "abc\x1b\\",
+      "\x9f"
+      "apc\x1b\\",
+      "\x9e"
+      "pm\x9c",
+      "\x98"
+      "sos\x9c",
   };
   for (const std::string& sequence : sequences) {
     SCOPED_TRACE(testing::PrintToString(sequence));
@@ -423,14 +511,38 @@ TEST(KeyDecoderAnswers, AreTakenOutOfTheKeysWherever) {
     bool Attributes;  // the sentinel came
   };
   const AnswerCase cases[] = {
-      {"a\x1bP1$r2 q\x1b\\" "b\x1b[?62;22c" "c", {Ch('a'), Ch('b'), Ch('c')}, 2, true},
+      {"a\x1bP1$r2 q\x1b\\"
+       "b\x1b[?62;22c"
+       "c",
+       {Ch('a'), Ch('b'), Ch('c')},
+       2,
+       true},
       {"\x1b[A\x1bP1$r4 q\x1b\\\x1b[?1;2c\x1b[B", {Ext(Up), Ext(Down)}, 4, true},
-      {"\x90" "1$r6 q\x9c" "\x9b?6c" "z", {Ch('z')}, 6, true},
-      {"\xc2\x90" "1$r1 q\xc2\x9c" "\xc2\x9b?1;2c", {}, 1, true},
-      {"\x1bP1$r q\x1b\\", {}, 0, false},              // no number: the default
-      {"\x1bP0$r\x1b\\\x1b[?1;0c" "9", {Ch('9')}, -1, true},  // refused
-      {"\x1b[>0;95;0c" "9", {Ch('9')}, -1, false},      // secondary attributes: no sentinel
-      {"\x1bP1$r0m\x1b\\", {}, -1, false},              // the status of something else
+      {"\x90"
+       "1$r6 q\x9c"
+       "\x9b?6c"
+       "z",
+       {Ch('z')},
+       6,
+       true},
+      {"\xc2\x90"
+       "1$r1 q\xc2\x9c"
+       "\xc2\x9b?1;2c",
+       {},
+       1,
+       true},
+      {"\x1bP1$r q\x1b\\", {}, 0, false},  // no number: the default
+      {"\x1bP0$r\x1b\\\x1b[?1;0c"
+       "9",
+       {Ch('9')},
+       -1,
+       true},  // refused
+      {"\x1b[>0;95;0c"
+       "9",
+       {Ch('9')},
+       -1,
+       false},                              // secondary attributes: no sentinel
+      {"\x1bP1$r0m\x1b\\", {}, -1, false},  // the status of something else
   };
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Bytes));
@@ -452,7 +564,8 @@ TEST(KeyDecoderAnswers, AreTakenOutOfTheKeysWherever) {
 
 // Esc P is also Alt-P: only a DECRQSS answer's own beginning holds it back.
 TEST(KeyDecoderAnswers, AltPStaysAltP) {
-  ExpectTable({{"\x1bPx", {Ext(AltP), Ch('x')}}, {"\x1bP1x", {Ext(AltP), Ch('1'), Ch('x')}},
+  ExpectTable({{"\x1bPx", {Ext(AltP), Ch('x')}},
+               {"\x1bP1x", {Ext(AltP), Ch('1'), Ch('x')}},
                {"\x1bP0$x", {Ext(AltP), Ch('0'), Ch('$'), Ch('x')}}});
   KeyDecoder decoder;
   EXPECT_TRUE(Feed(decoder, "\x1bP").empty());
@@ -468,10 +581,21 @@ TEST(KeyDecoderTerminals, KeypadInTransmitModeIsTheNumLockOffKeypad) {
   KeyDecoder decoder;
   decoder.SetKeypadTransmit(true);
   const Case cases[] = {
-      {Ss3 + "w", {Ext(Home)}}, {Ss3 + "x", {Ext(Up)}}, {Ss3 + "y", {Ext(PageUp)}}, {Ss3 + "t", {Ext(Left)}},
-      {Ss3 + "v", {Ext(Right)}}, {Ss3 + "q", {Ext(End)}}, {Ss3 + "r", {Ext(Down)}}, {Ss3 + "s", {Ext(PageDown)}},
-      {Ss3 + "p", {Ext(Insert)}}, {Ss3 + "n", {Ext(Delete)}}, {Ss3 + "u", {}},        {Ss3 + "M", {Ch(13)}},
-      {Ss3 + "k", {Ch('+')}}, {Ss3 + "o", {Ch('/')}}, {"7", {Ch('7')}},
+      {Ss3 + "w", {Ext(Home)}},
+      {Ss3 + "x", {Ext(Up)}},
+      {Ss3 + "y", {Ext(PageUp)}},
+      {Ss3 + "t", {Ext(Left)}},
+      {Ss3 + "v", {Ext(Right)}},
+      {Ss3 + "q", {Ext(End)}},
+      {Ss3 + "r", {Ext(Down)}},
+      {Ss3 + "s", {Ext(PageDown)}},
+      {Ss3 + "p", {Ext(Insert)}},
+      {Ss3 + "n", {Ext(Delete)}},
+      {Ss3 + "u", {}},
+      {Ss3 + "M", {Ch(13)}},
+      {Ss3 + "k", {Ch('+')}},
+      {Ss3 + "o", {Ch('/')}},
+      {"7", {Ch('7')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Bytes));
@@ -496,19 +620,40 @@ TEST(KeyDecoderOwnKeyStrings, ComeBeforeTheBuiltInSequences) {
   KeyDecoder decoder;
   ASSERT_TRUE(decoder.AddKeyString(Own("\x1b[P", TerminalKey::Delete)));
   ASSERT_TRUE(decoder.AddKeyString(Own("\x1b[L", TerminalKey::Insert)));
-  ASSERT_TRUE(decoder.AddKeyString(Own("\x1b" "A", TerminalKey::Up)));         // a VT52 arrow
+  ASSERT_TRUE(
+      decoder.AddKeyString(Own("\x1b"
+                               "A",
+                               TerminalKey::Up)));  // a VT52 arrow
   ASSERT_TRUE(decoder.AddKeyString(Own("\x1b[24~", TerminalKey::F12)));
   ASSERT_TRUE(decoder.AddKeyString(Own("\x1b[24;2~", TerminalKey::F12, ShiftHeld)));
-  ASSERT_TRUE(decoder.AddKeyString(Own("\x9b" "B", TerminalKey::Down)));       // 8-bit
+  ASSERT_TRUE(
+      decoder.AddKeyString(Own("\x9b"
+                               "B",
+                               TerminalKey::Down)));  // 8-bit
   EXPECT_FALSE(decoder.AddKeyString(Own("\x1b[", TerminalKey::Up)));
   EXPECT_FALSE(decoder.AddKeyString(Own("x", TerminalKey::Up)));
   EXPECT_FALSE(decoder.AddKeyString(Own("\x08", TerminalKey::Left)));  // Backspace stays Backspace
   const Case cases[] = {
-      {"\x1b[P", {Ext(Delete)}},      {"\x1b[L", {Ext(Insert)}},          {"\x1b" "A", {Ext(Up)}},
-      {"\x1b\x1b[P", {Ext(AltDelete)}}, {"\x1b[24~", {Ext(F12)}},       {"\x1b[24;2~", {Ext(ShiftF12)}},
-      {"\x9b" "B", {Ext(Down)}},    {"\x1b[Q", {Ext(F2)}},          {"\x1b[3~", {Ext(Delete)}},
-      {"\x1bOP", {Ext(F1)}},      {"\x1b" "b", {Ext(AltB)}},        {"\x1b[1;5D", {Ext(CtrlLeft)}},
-      {"\x08", {Ch(8)}},          {"\x1b[24", {}},
+      {"\x1b[P", {Ext(Delete)}},
+      {"\x1b[L", {Ext(Insert)}},
+      {"\x1b"
+       "A",
+       {Ext(Up)}},
+      {"\x1b\x1b[P", {Ext(AltDelete)}},
+      {"\x1b[24~", {Ext(F12)}},
+      {"\x1b[24;2~", {Ext(ShiftF12)}},
+      {"\x9b"
+       "B",
+       {Ext(Down)}},
+      {"\x1b[Q", {Ext(F2)}},
+      {"\x1b[3~", {Ext(Delete)}},
+      {"\x1bOP", {Ext(F1)}},
+      {"\x1b"
+       "b",
+       {Ext(AltB)}},
+      {"\x1b[1;5D", {Ext(CtrlLeft)}},
+      {"\x08", {Ch(8)}},
+      {"\x1b[24", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Bytes));

@@ -40,34 +40,40 @@ TEST_P(PollKeys, GiveTheirTextsOnePerCall) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, PollKeys,
-    testing::Values(
-        PollCase{"LetterA", {Char('a')}, {"a", ""}}, PollCase{"ShiftA", {Char('A')}, {"A", ""}},
-        PollCase{"Enter", {Key::Character(13)}, {"\r", ""}},
-        PollCase{"CtrlCIsOrdinary", {Key::Character(3)}, {"\x03", ""}},
-        PollCase{"CtrlBackspace", {Key::Character(127)}, {"\x7f", ""}},
-        PollCase{"HighCode", {Key::Character(225)}, {"\xe1", ""}},
-        PollCase{"F1", {Ext(PcKey::F1)}, {TwoCodes(PcKey::F1), ""}}, PollCase{"Up", {Ext(PcKey::Up)}, {TwoCodes(PcKey::Up), ""}},
-        PollCase{"Del", {Ext(PcKey::Delete)}, {TwoCodes(PcKey::Delete), ""}},
-        PollCase{"TableEdges", {Ext(PcKey::Ctrl2), Ext(PcKey::ShiftTab), Ext(PcKey::AltQ), Ext(PcKey::AltM), Ext(PcKey::AltF10), Ext(PcKey::AltF12)},
-                 {TwoCodes(PcKey::Ctrl2), TwoCodes(PcKey::ShiftTab), TwoCodes(PcKey::AltQ), TwoCodes(PcKey::AltM), TwoCodes(PcKey::AltF10), TwoCodes(PcKey::AltF12), ""}},
-        PollCase{"ThreeTypedAhead", {Char('1'), Char('2'), Char('3')}, {"1", "2", "3", ""}},
-        PollCase{"NothingWaiting", {}, {"", "", ""}},
-        PollCase{"BreakDropped", {Key::BreakKey(), Char('x')}, {"x", ""}},
-        PollCase{"BreakAloneGivesNothing", {Key::BreakKey()}, {""}},
-        // Alt-Esc, Alt-Backspace, Alt-Enter, keypad 5, Ctrl-Up, Alt-Up: the
-        // enhanced keyboard's codes outside the table.
-        PollCase{"CodesNotInTheTableDropped", {Ext(PcKey::AltEsc), Ext(PcKey::AltBackspace), Ext(PcKey::AltEnter), Ext(PcKey::KeypadCenter), Ext(PcKey::CtrlUp), Ext(PcKey::AltUp), Char('z')},
-                 {"z", ""}}),
+    testing::Values(PollCase{"LetterA", {Char('a')}, {"a", ""}}, PollCase{"ShiftA", {Char('A')}, {"A", ""}},
+                    PollCase{"Enter", {Key::Character(13)}, {"\r", ""}},
+                    PollCase{"CtrlCIsOrdinary", {Key::Character(3)}, {"\x03", ""}},
+                    PollCase{"CtrlBackspace", {Key::Character(127)}, {"\x7f", ""}},
+                    PollCase{"HighCode", {Key::Character(225)}, {"\xe1", ""}},
+                    PollCase{"F1", {Ext(PcKey::F1)}, {TwoCodes(PcKey::F1), ""}},
+                    PollCase{"Up", {Ext(PcKey::Up)}, {TwoCodes(PcKey::Up), ""}},
+                    PollCase{"Del", {Ext(PcKey::Delete)}, {TwoCodes(PcKey::Delete), ""}},
+                    PollCase{"TableEdges",
+                             {Ext(PcKey::Ctrl2), Ext(PcKey::ShiftTab), Ext(PcKey::AltQ), Ext(PcKey::AltM),
+                              Ext(PcKey::AltF10), Ext(PcKey::AltF12)},
+                             {TwoCodes(PcKey::Ctrl2), TwoCodes(PcKey::ShiftTab), TwoCodes(PcKey::AltQ),
+                              TwoCodes(PcKey::AltM), TwoCodes(PcKey::AltF10), TwoCodes(PcKey::AltF12), ""}},
+                    PollCase{"ThreeTypedAhead", {Char('1'), Char('2'), Char('3')}, {"1", "2", "3", ""}},
+                    PollCase{"NothingWaiting", {}, {"", "", ""}},
+                    PollCase{"BreakDropped", {Key::BreakKey(), Char('x')}, {"x", ""}},
+                    PollCase{"BreakAloneGivesNothing", {Key::BreakKey()}, {""}},
+                    // Alt-Esc, Alt-Backspace, Alt-Enter, keypad 5, Ctrl-Up, Alt-Up: the
+                    // enhanced keyboard's codes outside the table.
+                    PollCase{"CodesNotInTheTableDropped",
+                             {Ext(PcKey::AltEsc), Ext(PcKey::AltBackspace), Ext(PcKey::AltEnter),
+                              Ext(PcKey::KeypadCenter), Ext(PcKey::CtrlUp), Ext(PcKey::AltUp), Char('z')},
+                             {"z", ""}}),
     [](const auto& p) { return std::string(p.param.Name); });
 
 // The extended codes that a poll hands out, row by row of the key table.
 bool InPollTable(int code) {
   using namespace PcKey;
   auto in = [code](int first, int last) { return code >= first && code <= last; };
-  return in(F1, F10) || in(ShiftF1, ShiftF10) || in(CtrlF1, CtrlF10) || in(AltF1, AltF10) ||
-         in(F11, F12) || in(ShiftF11, AltF12) ||                                        // F11, F12 and their forms
-         in(AltQ, AltP) || in(AltA, AltL) || in(AltZ, AltM) || in(Alt1, AltEquals) ||  // Alt with letters, digits, - and =
-         in(Home, PageUp) || code == Left || code == Right || in(End, Delete) ||       // the cursor block
+  return in(F1, F10) || in(ShiftF1, ShiftF10) || in(CtrlF1, CtrlF10) || in(AltF1, AltF10) || in(F11, F12) ||
+         in(ShiftF11, AltF12) ||  // F11, F12 and their forms
+         in(AltQ, AltP) || in(AltA, AltL) || in(AltZ, AltM) ||
+         in(Alt1, AltEquals) ||                                                   // Alt with letters, digits, - and =
+         in(Home, PageUp) || code == Left || code == Right || in(End, Delete) ||  // the cursor block
          in(CtrlPrintScreen, CtrlHome) || code == CtrlPageUp || code == ShiftTab || code == Ctrl2;
 }
 

@@ -22,17 +22,39 @@ std::vector<Key> Keys(std::string_view script) {
     Key Value;
   };
   static const Named names[] = {
-      {"Enter", Key::Character(13)},      {"Bksp", Key::Character(8)},        {"Tab", Key::Character(9)},
-      {"Esc", Key::Character(27)},        {"CtrlC", Key::Character(3)},       {"CtrlT", Key::Character(20)},
-      {"CtrlE", Key::Character(5)},       {"CtrlU", Key::Character(21)},      {"CtrlB", Key::Character(2)},
-      {"CtrlF", Key::Character(6)},       {"CtrlR", Key::Character(18)},      {"CtrlK", Key::Character(11)},
-      {"CtrlN", Key::Character(14)},      {"CtrlJ", Key::Character(10)},      {"CtrlG", Key::Character(7)},
-      {"Break", Key::BreakKey()},         {"Home", Key::ExtendedKey(PcKey::Home)},     {"Up", Key::ExtendedKey(PcKey::Up)},
-      {"PgUp", Key::ExtendedKey(PcKey::PageUp)},     {"Left", Key::ExtendedKey(PcKey::Left)},     {"Right", Key::ExtendedKey(PcKey::Right)},
-      {"End", Key::ExtendedKey(PcKey::End)},      {"Down", Key::ExtendedKey(PcKey::Down)},     {"Ins", Key::ExtendedKey(PcKey::Insert)},
-      {"Del", Key::ExtendedKey(PcKey::Delete)},      {"CtrlLeft", Key::ExtendedKey(PcKey::CtrlLeft)}, {"CtrlRight", Key::ExtendedKey(PcKey::CtrlRight)},
-      {"CtrlEnd", Key::ExtendedKey(PcKey::CtrlEnd)}, {"F1", Key::ExtendedKey(PcKey::F1)},       {"F12", Key::ExtendedKey(PcKey::F12)},
-      {"AltA", Key::ExtendedKey(PcKey::AltA)},     {"ShiftF1", Key::ExtendedKey(PcKey::ShiftF1)},  {"Ctrl2", Key::ExtendedKey(PcKey::Ctrl2)},
+      {"Enter", Key::Character(13)},
+      {"Bksp", Key::Character(8)},
+      {"Tab", Key::Character(9)},
+      {"Esc", Key::Character(27)},
+      {"CtrlC", Key::Character(3)},
+      {"CtrlT", Key::Character(20)},
+      {"CtrlE", Key::Character(5)},
+      {"CtrlU", Key::Character(21)},
+      {"CtrlB", Key::Character(2)},
+      {"CtrlF", Key::Character(6)},
+      {"CtrlR", Key::Character(18)},
+      {"CtrlK", Key::Character(11)},
+      {"CtrlN", Key::Character(14)},
+      {"CtrlJ", Key::Character(10)},
+      {"CtrlG", Key::Character(7)},
+      {"Break", Key::BreakKey()},
+      {"Home", Key::ExtendedKey(PcKey::Home)},
+      {"Up", Key::ExtendedKey(PcKey::Up)},
+      {"PgUp", Key::ExtendedKey(PcKey::PageUp)},
+      {"Left", Key::ExtendedKey(PcKey::Left)},
+      {"Right", Key::ExtendedKey(PcKey::Right)},
+      {"End", Key::ExtendedKey(PcKey::End)},
+      {"Down", Key::ExtendedKey(PcKey::Down)},
+      {"Ins", Key::ExtendedKey(PcKey::Insert)},
+      {"Del", Key::ExtendedKey(PcKey::Delete)},
+      {"CtrlLeft", Key::ExtendedKey(PcKey::CtrlLeft)},
+      {"CtrlRight", Key::ExtendedKey(PcKey::CtrlRight)},
+      {"CtrlEnd", Key::ExtendedKey(PcKey::CtrlEnd)},
+      {"F1", Key::ExtendedKey(PcKey::F1)},
+      {"F12", Key::ExtendedKey(PcKey::F12)},
+      {"AltA", Key::ExtendedKey(PcKey::AltA)},
+      {"ShiftF1", Key::ExtendedKey(PcKey::ShiftF1)},
+      {"Ctrl2", Key::ExtendedKey(PcKey::Ctrl2)},
   };
   std::vector<Key> keys;
   for (std::size_t i = 0; i < script.size(); ++i) {
@@ -57,8 +79,7 @@ std::vector<Key> Keys(std::string_view script) {
 
 struct Editor {
   MemoryPlatform Machine;
-  explicit Editor(int row = 1, int column = 1, int width = 80, int height = 25)
-  {
+  explicit Editor(int row = 1, int column = 1, int width = 80, int height = 25) {
     Machine.Display = MemoryDisplay(width, height, row, column);
     StartConsole(Machine.Get());
   }
@@ -94,31 +115,32 @@ TEST_P(LineEditorKeys, TextScreenAndBell) {
 
 INSTANTIATE_TEST_SUITE_P(
     Editing, LineEditorKeys,
-    testing::Values(
-        EditCase{"abc{Enter}", "abc"},
-        // Overwrite, insert, and the keys that turn insert mode off or leave it.
-        EditCase{"abc{Left}{Left}X{Enter}", "aXc"}, EditCase{"abc{Left}{Left}{Ins}XY{Enter}", "aXYbc"},
-        EditCase{"abc{Ins}{Left}X{Enter}", "abX"}, EditCase{"ab{Home}{Ins}{CtrlR}X{Enter}", "Xb"},
-        EditCase{"abcd{Left}{Left}{Ins}{Bksp}X{Enter}", "aXcd"}, EditCase{"ab{Home}{Ins}{CtrlJ}X{Enter}", "Xb"},
-        // Deleting.
-        EditCase{"abc{Bksp}{Enter}", "ab"}, EditCase{"abc{Home}{Bksp}{Enter}", "bc"},
-        EditCase{"{Bksp}{Del}{Enter}", ""}, EditCase{"abc{Home}{Del}{Enter}", "bc"},
-        EditCase{"abc{Del}{Enter}", "abc"}, EditCase{"abcdef{Home}{Right}{Right}{CtrlEnd}{Enter}", "ab"},
-        EditCase{"abcdef{Left}{Left}{CtrlE}{Enter}", "abcd"}, EditCase{"abc{Ins}{Esc}x{Home}y{Enter}", "y"},
-        EditCase{"abc{CtrlU}{Enter}", ""},
-        // Right at the end types a blank; Tab fills to a multiple of 8 from the line's start.
-        EditCase{"ab{Right}{Right}{Enter}", "ab  "}, EditCase{"{Tab}{Enter}", "        "},
-        EditCase{"abc{Tab}x{Enter}", "abc     x"}, EditCase{"12345678{Tab}x{Enter}", "12345678        x"},
-        EditCase{"abcdefgh{Home}{Ins}{Tab}{Enter}", "        abcdefgh"},
-        // Cursor keys and their control codes.
-        EditCase{"ab{CtrlK}X{CtrlN}Y{Enter}", "XbY"}, EditCase{"ab\x1dX\x1cY{Enter}", "aX Y"},
-        EditCase{"one two  three{CtrlLeft}{CtrlLeft}X{Enter}", "one Xwo  three"},
-        EditCase{"one two  three{Home}{CtrlRight}{CtrlRight}X{Enter}", "one two  Xhree"},
-        EditCase{"a-b{CtrlB}{CtrlB}{CtrlB}X{Enter}", "X-b"}, EditCase{"ab  {Home}{CtrlF}{CtrlF}X{Enter}", "ab  X"},
-        // Keys without use: some with the bell, some silent.
-        EditCase{"ab{Up}{Down}{PgUp}{AltA}{ShiftF1}{CtrlG}{Ctrl2}{F1}{F12}c{Enter}", "abc", 7},
-        // Every code is shown as its glyph, control codes included.
-        EditCase{"\x01\x04\x0f\x16\x7f\xe1{Enter}", "\x01\x04\x0f\x16\x7f\xe1"}));
+    testing::Values(EditCase{"abc{Enter}", "abc"},
+                    // Overwrite, insert, and the keys that turn insert mode off or leave it.
+                    EditCase{"abc{Left}{Left}X{Enter}", "aXc"}, EditCase{"abc{Left}{Left}{Ins}XY{Enter}", "aXYbc"},
+                    EditCase{"abc{Ins}{Left}X{Enter}", "abX"}, EditCase{"ab{Home}{Ins}{CtrlR}X{Enter}", "Xb"},
+                    EditCase{"abcd{Left}{Left}{Ins}{Bksp}X{Enter}", "aXcd"},
+                    EditCase{"ab{Home}{Ins}{CtrlJ}X{Enter}", "Xb"},
+                    // Deleting.
+                    EditCase{"abc{Bksp}{Enter}", "ab"}, EditCase{"abc{Home}{Bksp}{Enter}", "bc"},
+                    EditCase{"{Bksp}{Del}{Enter}", ""}, EditCase{"abc{Home}{Del}{Enter}", "bc"},
+                    EditCase{"abc{Del}{Enter}", "abc"}, EditCase{"abcdef{Home}{Right}{Right}{CtrlEnd}{Enter}", "ab"},
+                    EditCase{"abcdef{Left}{Left}{CtrlE}{Enter}", "abcd"}, EditCase{"abc{Ins}{Esc}x{Home}y{Enter}", "y"},
+                    EditCase{"abc{CtrlU}{Enter}", ""},
+                    // Right at the end types a blank; Tab fills to a multiple of 8 from the line's start.
+                    EditCase{"ab{Right}{Right}{Enter}", "ab  "}, EditCase{"{Tab}{Enter}", "        "},
+                    EditCase{"abc{Tab}x{Enter}", "abc     x"}, EditCase{"12345678{Tab}x{Enter}", "12345678        x"},
+                    EditCase{"abcdefgh{Home}{Ins}{Tab}{Enter}", "        abcdefgh"},
+                    // Cursor keys and their control codes.
+                    EditCase{"ab{CtrlK}X{CtrlN}Y{Enter}", "XbY"}, EditCase{"ab\x1dX\x1cY{Enter}", "aX Y"},
+                    EditCase{"one two  three{CtrlLeft}{CtrlLeft}X{Enter}", "one Xwo  three"},
+                    EditCase{"one two  three{Home}{CtrlRight}{CtrlRight}X{Enter}", "one two  Xhree"},
+                    EditCase{"a-b{CtrlB}{CtrlB}{CtrlB}X{Enter}", "X-b"},
+                    EditCase{"ab  {Home}{CtrlF}{CtrlF}X{Enter}", "ab  X"},
+                    // Keys without use: some with the bell, some silent.
+                    EditCase{"ab{Up}{Down}{PgUp}{AltA}{ShiftF1}{CtrlG}{Ctrl2}{F1}{F12}c{Enter}", "abc", 7},
+                    // Every code is shown as its glyph, control codes included.
+                    EditCase{"\x01\x04\x0f\x16\x7f\xe1{Enter}", "\x01\x04\x0f\x16\x7f\xe1"}));
 
 TEST(LineEditorLimit, TheWholeBatchOrNothingUpTo255) {
   Editor editor;
@@ -239,11 +261,16 @@ struct Teletype {
       char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
       for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
       i += static_cast<std::size_t>(length);
-      if (c == '\r') Column = 0;
-      else if (c == '\n') NextRow();
-      else if (c == '\b') Column -= Column > 0 ? 1 : 0;
-      else if (c == '\a') ++Bells;
-      else Put(c);
+      if (c == '\r')
+        Column = 0;
+      else if (c == '\n')
+        NextRow();
+      else if (c == '\b')
+        Column -= Column > 0 ? 1 : 0;
+      else if (c == '\a')
+        ++Bells;
+      else
+        Put(c);
     }
   }
   void NextRow() {

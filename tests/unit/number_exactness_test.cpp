@@ -9,8 +9,8 @@
 // which case the product is multiplied once more by the nearest value of 0.1.
 // The two routes round differently, so the model computes both and accepts
 // the text of either route that ends in a valid fraction.
-#include <gtest/gtest.h>
 #include <gmpxx.h>
+#include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>

@@ -127,7 +127,8 @@ TEST(NumberItems, AreTheTextAndOneBlankByTheItemRule) {
        },
        "Answer: 42 \r\n"},
       {"a negative number keeps its sign in the sign position", [] { PrintDouble(-2.5, Joined); }, "-2.5 "},
-      {"the next zone after a number", [] {
+      {"the next zone after a number",
+       [] {
          PrintLong(7, NextZone);
          PrintLong(8, Joined);
        },

@@ -76,7 +76,6 @@ const ModelCase ModelCases[] = {
     {"LongNaN", [] { return Extended(RealToLong(Opaque(NaN))); }, X(0), OverflowError},
 };
 
-
 class NumericModel : public testing::TestWithParam<ModelCase> {};
 
 TEST_P(NumericModel, ResultOrError) {

@@ -78,4 +78,3 @@ TEST(PowerOf, AccuracyAgainstQuadPrecision) {
 }
 
 }  // namespace
-

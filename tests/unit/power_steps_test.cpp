@@ -132,9 +132,9 @@ class Arguments {
     switch (Between(0, 7)) {
       case 0: return {false, Between(-16382, 16383), Bits() | IntegerBit};
       case 1: return NearCellEdge();
-      case 2: return {false, 0, IntegerBit | Bits() >> Between(1, 63)};   // just above 1
-      case 3: return {false, -1, ~(Bits() >> Between(1, 63))};            // just below 1
-      case 4: return {false, Between(-16382, 16383), IntegerBit};         // a power of two
+      case 2: return {false, 0, IntegerBit | Bits() >> Between(1, 63)};              // just above 1
+      case 3: return {false, -1, ~(Bits() >> Between(1, 63))};                       // just below 1
+      case 4: return {false, Between(-16382, 16383), IntegerBit};                    // a power of two
       case 5: return {false, SmallestNormalExponent, Bits() >> Between(1, 63) | 1};  // subnormal
       default: return {false, Between(-70, 70), Bits() | IntegerBit};
     }
@@ -144,7 +144,7 @@ class Arguments {
     ExtendedParts y = {Coin(), Between(-70, 70), Bits() | IntegerBit};
     switch (Between(0, 5)) {
       case 0: y.Exponent = Between(-16382, 16383); break;  // t overflowing or in the subnormals
-      case 1: {  // a whole number of few bits
+      case 1: {                                            // a whole number of few bits
         std::uint64_t whole = Bits() >> Between(48, 63) | 1;
         int shift = std::countl_zero(whole);
         y = {y.Negative, 63 - shift, whole << shift};
@@ -158,7 +158,7 @@ class Arguments {
 
   ExtendedParts Fraction() {  // f in [0, 1/2]
     switch (Between(0, 5)) {
-      case 0: {  // next to i/256
+      case 0: {                                                                   // next to i/256
         std::uint64_t point = static_cast<std::uint64_t>(Between(1, 128)) << 55;  // i/256 * 2^63
         std::uint64_t offset = Bits() >> Between(30, 63);
         std::uint64_t fixed = Coin() || point == std::uint64_t{1} << 62 ? point - offset : point + offset;
@@ -206,8 +206,8 @@ TEST(PowerSteps, TwoToTheMinusOneIsCorrectlyRounded) {
     ExtendedParts expected = RoundedToExtended(*exact);
     ExtendedParts result = power_steps::TwoToTheMinusOne(f);
     if (tally.Report(result == expected))
-      ADD_FAILURE() << "2^" << testing::PrintToString(f) << " - 1: " << testing::PrintToString(result)
-                    << ", rounded " << testing::PrintToString(expected);
+      ADD_FAILURE() << "2^" << testing::PrintToString(f) << " - 1: " << testing::PrintToString(result) << ", rounded "
+                    << testing::PrintToString(expected);
   };
   for (std::uint64_t i = 1; i <= 128; ++i) {  // the table's points i/256
     int shift = std::countl_zero(i << 56);
@@ -224,7 +224,10 @@ TEST(PowerSteps, ExactCases) {
     ExtendedParts Y, X, Result;
   } const cases[] = {
       {"OneTimesLog2OfEight", {false, 0, IntegerBit}, {false, 3, IntegerBit}, {false, 1, IntegerBit | IntegerBit >> 1}},
-      {"LogOfOneIsZeroWithTheSignOfY", {true, 5, IntegerBit}, {false, 0, IntegerBit}, {true, SmallestNormalExponent, 0}},
+      {"LogOfOneIsZeroWithTheSignOfY",
+       {true, 5, IntegerBit},
+       {false, 0, IntegerBit},
+       {true, SmallestNormalExponent, 0}},
       // (2^64 - 1) * 3 = 3 * 2^64 - 3: 66 bits, the low two 01, below halfway: down.
       {"ProductRoundedDown", {false, 63, ~std::uint64_t{0}}, {false, 3, IntegerBit}, {false, 65, 0xBFFFFFFFFFFFFFFF}},
       // (2^63 + 1) * 3 = 3 * 2^63 + 3: 65 bits ending in 1, an exact tie: to
@@ -233,11 +236,12 @@ TEST(PowerSteps, ExactCases) {
       // (2^63 + 3) * 3 = 3 * 2^63 + 9: a tie again, to even, which is down.
       {"TieToEvenDown", {false, 63, IntegerBit | 3}, {false, 3, IntegerBit}, {false, 64, 0xC000000000000004}},
       {"BeyondTheRange", {false, 16383, IntegerBit}, {false, 2, IntegerBit}, {false, SpecialExponent, IntegerBit}},
-      {"InTheSubnormals", {false, SmallestNormalExponent, 0x2000000000000001}, {false, -3, IntegerBit},
+      {"InTheSubnormals",
+       {false, SmallestNormalExponent, 0x2000000000000001},
+       {false, -3, IntegerBit},
        {true, SmallestNormalExponent, 0x6000000000000003}},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(power_steps::TimesLog2(c.Y, c.X), c.Result) << c.Name;
+  for (const auto& c : cases) EXPECT_EQ(power_steps::TimesLog2(c.Y, c.X), c.Result) << c.Name;
   ExtendedParts zero = {false, SmallestNormalExponent, 0};
   EXPECT_EQ(power_steps::TwoToTheMinusOne(zero), zero);
 }

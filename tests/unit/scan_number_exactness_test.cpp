@@ -44,8 +44,10 @@ Binary Nearest(const mpq_class& v, int bits) {
            static_cast<long>(mpz_sizeinbase(v.get_den_mpz_t(), 2)) - bits;
   auto scaled = [&](long exponent) {
     mpq_class s = v;
-    if (exponent >= 0) s /= mpq_class(PowerOf(2, static_cast<unsigned long>(exponent)));
-    else s *= mpq_class(PowerOf(2, static_cast<unsigned long>(-exponent)));
+    if (exponent >= 0)
+      s /= mpq_class(PowerOf(2, static_cast<unsigned long>(exponent)));
+    else
+      s *= mpq_class(PowerOf(2, static_cast<unsigned long>(-exponent)));
     return s;
   };
   const mpq_class low(PowerOf(2, static_cast<unsigned long>(bits - 1)));
@@ -101,9 +103,9 @@ TEST(ScanNumberExactness, TypedDecimalsFollowTheScalingRules) {
 
     // Where the rules differ from correct rounding, the exact value lies
     // within 0.003 ulp of the midpoint between the two Doubles.
-    mpq_class exact = mpq_class(d) * (q - (n - point) >= 0
-                                          ? mpq_class(PowerOf(10, static_cast<unsigned long>(q - (n - point))))
-                                          : 1 / mpq_class(PowerOf(10, static_cast<unsigned long>(n - point - q))));
+    mpq_class exact =
+        mpq_class(d) * (q - (n - point) >= 0 ? mpq_class(PowerOf(10, static_cast<unsigned long>(q - (n - point))))
+                                             : 1 / mpq_class(PowerOf(10, static_cast<unsigned long>(n - point - q))));
     Binary correct = Nearest(exact, 53);
     if (ToDouble(correct) != scanned.Value) {
       mpq_class midpoint = (correct.Exact() + model.Exact()) / 2;

@@ -47,8 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"-0", 0.0, 2, true, 0}, ScanCase{"-0.0e5", 0.0, 6}, ScanCase{".", 0, 1}, ScanCase{"-", 0, 1, true, 0},
         ScanCase{"", 0, 0, true, 0},
         // The exponent: E or D in either case, a bare letter is exponent 0.
-        ScanCase{"1e3", 1000, 3}, ScanCase{"1D3", 1000, 3}, ScanCase{"1d2", 100, 3}, ScanCase{"1E", 1, 2}, ScanCase{"2.5E-1", 0.25, 6},
-        ScanCase{"1E+ 2", 100, 5}, ScanCase{"5.", 5, 2},
+        ScanCase{"1e3", 1000, 3}, ScanCase{"1D3", 1000, 3}, ScanCase{"1d2", 100, 3}, ScanCase{"1E", 1, 2},
+        ScanCase{"2.5E-1", 0.25, 6}, ScanCase{"1E+ 2", 100, 5}, ScanCase{"5.", 5, 2},
         // The number ends at the first character that does not fit.
         ScanCase{"12abc", 12, 2, true, 12}, ScanCase{"abc", 0, 0, true, 0}, ScanCase{"1,5", 1, 1, true, 1},
         ScanCase{"1.2.3", 1.2, 3}, ScanCase{"1E5E5", 1e5, 3},
@@ -65,15 +65,15 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"4.9406564584124654E-324", 4.9406564584124654e-324, 23}, ScanCase{"1E-400", 0, 6},
         ScanCase{"-1E-99999", -0.0, 9}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Radix, ScanNumberForms,
-    testing::Values(ScanCase{"&H1F", 31, 4}, ScanCase{"&o17", 15, 4}, ScanCase{"&17", 15, 3},
-                    // 16-bit patterns are signed 16-bit numbers unless "&" follows.
-                    ScanCase{"&HFFFF", -1, 6}, ScanCase{"&hffff&", 65535, 6}, ScanCase{"&H7FFF", 32767, 6},
-                    ScanCase{"&H10000", 65536, 7}, ScanCase{"&HFFFFFFFF", -1, 10},
-                    ScanCase{"&H100000000", 0, 11, false, 0, true}, ScanCase{"&H00000000FF", 255, 12},
-                    // No blanks inside or after the form; no digit gives 0.
-                    ScanCase{" &H1F ", 31, 5}, ScanCase{"&H 1", 0, 2}, ScanCase{"&", 0, 1}, ScanCase{"&8", 0, 1},
-                    ScanCase{"&H-5", 0, 2}));
+INSTANTIATE_TEST_SUITE_P(Radix, ScanNumberForms,
+                         testing::Values(ScanCase{"&H1F", 31, 4}, ScanCase{"&o17", 15, 4}, ScanCase{"&17", 15, 3},
+                                         // 16-bit patterns are signed 16-bit numbers unless "&" follows.
+                                         ScanCase{"&HFFFF", -1, 6}, ScanCase{"&hffff&", 65535, 6},
+                                         ScanCase{"&H7FFF", 32767, 6}, ScanCase{"&H10000", 65536, 7},
+                                         ScanCase{"&HFFFFFFFF", -1, 10}, ScanCase{"&H100000000", 0, 11, false, 0, true},
+                                         ScanCase{"&H00000000FF", 255, 12},
+                                         // No blanks inside or after the form; no digit gives 0.
+                                         ScanCase{" &H1F ", 31, 5}, ScanCase{"&H 1", 0, 2}, ScanCase{"&", 0, 1},
+                                         ScanCase{"&8", 0, 1}, ScanCase{"&H-5", 0, 2}));
 
 }  // namespace

@@ -39,50 +39,81 @@ TEST(ScreenOutput, ItemRule) {
     int StartColumn;
     std::function<void()> Print;
     std::vector<std::string> Rows;  // rows 1.. as text
-    int Row, Column;               // the cursor afterwards
+    int Row, Column;                // the cursor afterwards
   };
   const std::string a74 = Repeat('a', 74);
   const Case cases[] = {
       {"empty item ends an empty line", 1, [] { PrintString("", LineEnd); }, {""}, 2, 1},
-      {"empty item after text ends that line", 1,
+      {"empty item after text ends that line",
+       1,
        [] {
          PrintString("ab", Joined);
          PrintString("", LineEnd);
        },
-       {"ab", ""}, 2, 1},
-      {"joined items touch", 1,
+       {"ab", ""},
+       2,
+       1},
+      {"joined items touch",
+       1,
        [] {
          PrintString("Answer:", Joined);
          PrintString("42", Joined);
        },
-       {"Answer:42"}, 1, 10},
-      {"a full row then a line end leaves no empty row", 1, [] { PrintString(Repeat('x', 80), LineEnd); },
-       {Repeat('x', 80), ""}, 2, 1},
-      {"an item one too long starts a new line", 75, [] { PrintString("1234567", Joined); },
-       {Repeat('a', 74), "1234567"}, 2, 8},
-      {"an item that fills the row leaves the wrap pending", 75, [] { PrintString("123456", Joined); },
-       {a74 + "123456", ""}, 1, 81},
-      {"the next item after a pending wrap starts a new line", 75,
+       {"Answer:42"},
+       1,
+       10},
+      {"a full row then a line end leaves no empty row",
+       1,
+       [] { PrintString(Repeat('x', 80), LineEnd); },
+       {Repeat('x', 80), ""},
+       2,
+       1},
+      {"an item one too long starts a new line",
+       75,
+       [] { PrintString("1234567", Joined); },
+       {Repeat('a', 74), "1234567"},
+       2,
+       8},
+      {"an item that fills the row leaves the wrap pending",
+       75,
+       [] { PrintString("123456", Joined); },
+       {a74 + "123456", ""},
+       1,
+       81},
+      {"the next item after a pending wrap starts a new line",
+       75,
        [] {
          PrintString("123456", Joined);
          PrintString("z", Joined);
        },
-       {a74 + "123456", "z"}, 2, 2},
-      {"an item longer than a row starts at column 1 and wraps", 1, [] { PrintString(Repeat('y', 100), Joined); },
-       {Repeat('y', 80), Repeat('y', 20)}, 2, 21},
-      {"a long item after text starts on a new line", 5, [] { PrintString(Repeat('y', 100), Joined); },
-       {"aaaa", Repeat('y', 80), Repeat('y', 20)}, 3, 21},
+       {a74 + "123456", "z"},
+       2,
+       2},
+      {"an item longer than a row starts at column 1 and wraps",
+       1,
+       [] { PrintString(Repeat('y', 100), Joined); },
+       {Repeat('y', 80), Repeat('y', 20)},
+       2,
+       21},
+      {"a long item after text starts on a new line",
+       5,
+       [] { PrintString(Repeat('y', 100), Joined); },
+       {"aaaa", Repeat('y', 80), Repeat('y', 20)},
+       3,
+       21},
       {"next zone from column 11", 11, [] { PrintString("", NextZone); }, {Repeat('a', 10)}, 1, 15},
-      {"next zone from column 15 moves a whole zone", 15, [] { PrintString("", NextZone); }, {Repeat('a', 14)}, 1,
-       29},
+      {"next zone from column 15 moves a whole zone", 15, [] { PrintString("", NextZone); }, {Repeat('a', 14)}, 1, 29},
       {"next zone from column 56", 56, [] { PrintString("", NextZone); }, {Repeat('a', 55)}, 1, 57},
       {"no whole zone left from column 57", 57, [] { PrintString("", NextZone); }, {Repeat('a', 56), ""}, 2, 1},
-      {"next zone at column 1 writes a whole zone", 1,
+      {"next zone at column 1 writes a whole zone",
+       1,
        [] {
          PrintString("", NextZone);
          PrintString("b", Joined);
        },
-       {Repeat(' ', 14) + "b"}, 1, 16},
+       {Repeat(' ', 14) + "b"},
+       1,
+       16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -179,7 +210,12 @@ TEST(ScreenOutput, ControlCodes) {
 }
 
 TEST(ScreenOutput, TextWithControlCodesEqualsCharacterByCharacter) {
-  const std::string text = "ab\tc\x1d\x1d" "d\re" + Repeat('q', 85) + "\x07" "f";
+  const std::string text =
+      "ab\tc\x1d\x1d"
+      "d\re" +
+      Repeat('q', 85) +
+      "\x07"
+      "f";
   Screen whole;
   MoveToColumn(70);
   WriteText(text);
@@ -193,8 +229,7 @@ TEST(ScreenOutput, TextWithControlCodesEqualsCharacterByCharacter) {
 }
 
 TEST(ScreenOutput, KeyLabelLine) {
-  const std::string labels80 =
-      "1       2       3       4       5       6       7       8       9       10";
+  const std::string labels80 = "1       2       3       4       5       6       7       8       9       10";
   Screen screen;
   PrintString("abc", Joined);
   ToggleKeyLabelLine();
@@ -238,9 +273,14 @@ TEST(ScreenOutput, StartTakesTheDisplaysSizeAndCursor) {
 TEST(ScreenOutput, EveryOperationReachesTheDisplayAndLeavesTheCursorHidden) {
   Screen screen;
   const std::vector<std::function<void()>> operations = {
-      [] { PrintString("a", Joined); }, [] { WriteChar('b'); },       [] { WriteText("cd"); },
-      [] { NewLine(); },                [] { MakeRoom(90); },         [] { ClearScreen(); },
-      [] { TeletypeText("e"); },        [] { TeletypeLineEnd(); },
+      [] { PrintString("a", Joined); },
+      [] { WriteChar('b'); },
+      [] { WriteText("cd"); },
+      [] { NewLine(); },
+      [] { MakeRoom(90); },
+      [] { ClearScreen(); },
+      [] { TeletypeText("e"); },
+      [] { TeletypeLineEnd(); },
   };
   for (std::size_t i = 0; i < operations.size(); ++i) {
     SCOPED_TRACE(i);
@@ -313,38 +353,45 @@ TEST(RedirectedOutput, BytesAndStreamColumn) {
       {"13 and 10 each become 13 10", [] { WriteText("a\rb\nc"); }, "a\r\nb\r\nc"},
       {"other control codes pass as bytes", [] { WriteText("\x07\t\x0c\x1c"); }, "\x07\t\x0c\x1c"},
       {"no wrap at the width", [] { PrintString(Repeat('x', 90), Joined); }, Repeat('x', 90)},
-      {"make room counts the stream column", [] {
+      {"make room counts the stream column",
+       [] {
          PrintString(Repeat('x', 75), Joined);
          PrintString("123456", Joined);
        },
        Repeat('x', 75) + "\r\n123456"},
-      {"beyond the width every item starts a new line", [] {
+      {"beyond the width every item starts a new line",
+       [] {
          PrintString(Repeat('x', 85), Joined);
          PrintString("y", Joined);
        },
        Repeat('x', 85) + "\r\ny"},
-      {"next zone counts the stream column", [] {
+      {"next zone counts the stream column",
+       [] {
          PrintString("ab", NextZone);
          PrintString("c", Joined);
        },
        "ab" + Repeat(' ', 12) + "c"},
-      {"next zone with no whole zone left", [] {
+      {"next zone with no whole zone left",
+       [] {
          PrintString(Repeat('x', 56), NextZone);
          PrintString("c", Joined);
        },
        Repeat('x', 56) + "\r\nc"},
-      {"the column restarts after a line end", [] {
+      {"the column restarts after a line end",
+       [] {
          PrintString(Repeat('x', 70), LineEnd);
          PrintString(Repeat('y', 80), Joined);
        },
        Repeat('x', 70) + "\r\n" + Repeat('y', 80)},
-      {"clearing writes nothing", [] {
+      {"clearing writes nothing",
+       [] {
          PrintString("a", Joined);
          ClearScreen();
          PrintString("b", Joined);
        },
        "ab"},
-      {"teletype text and line end", [] {
+      {"teletype text and line end",
+       [] {
          TeletypeLineEnd();
          TeletypeText("Overflow");
          TeletypeLineEnd();

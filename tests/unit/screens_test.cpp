@@ -204,11 +204,12 @@ TEST(HypotenuseScreen, HugeSidesStayWithinRange) {
 // The factor listing against the plain trial loop it replaces: every divisor
 // below N, rising, each after its own key.
 std::string TrialLoopListing(Long n) {
-  std::string text = "What is the number you are testing (Please enter a integer above 0)? " + std::to_string(n) + "\r\n";
+  std::string text =
+      "What is the number you are testing (Please enter a integer above 0)? " + std::to_string(n) + "\r\n";
   for (Long d = 1; d < n; ++d)
     if (n % d == 0) text += " " + std::to_string(d) + " \r\n";
-  return text + "\r\nThese are the only factors of " + std::to_string(n) + " plus itself\r\n" + std::string(AskAnotherLine) +
-         "n\r\n";
+  return text + "\r\nThese are the only factors of " + std::to_string(n) + " plus itself\r\n" +
+         std::string(AskAnotherLine) + "n\r\n";
 }
 
 std::string FactorRun(Long n) {
@@ -224,7 +225,8 @@ TEST(FactorScreen, ListsWhatTheTrialLoopListsForEveryNumberUpToThreeThousand) {
     std::string expected = TrialLoopListing(n);
     Long factors = 0;
     for (Long d = 1; d < n; ++d) factors += (n % d == 0);
-    ScreenRun run = RunScreen(FactorScreen, std::to_string(n) + "\n" + std::string(static_cast<std::size_t>(factors), ' ') + "n\n");
+    ScreenRun run =
+        RunScreen(FactorScreen, std::to_string(n) + "\n" + std::string(static_cast<std::size_t>(factors), ' ') + "n\n");
     ASSERT_EQ(run.Output, expected) << n;
   }
 }
@@ -245,7 +247,8 @@ std::vector<Long> DivisorsFromPrimeFactors(Long n) {
   }
   if (rest > 1) {
     std::size_t count = divisors.size();
-    for (std::size_t i = 0; i < count; ++i) divisors.push_back(static_cast<Long>(divisors[i] * static_cast<long long>(rest)));
+    for (std::size_t i = 0; i < count; ++i)
+      divisors.push_back(static_cast<Long>(divisors[i] * static_cast<long long>(rest)));
   }
   std::sort(divisors.begin(), divisors.end());
   divisors.pop_back();  // n itself
@@ -258,7 +261,8 @@ TEST(FactorScreen, ListsLargeNumbersInRisingOrderWithAllTheirDigits) {
   for (Long n : {16777216, 16777217, 2147483647, 2147483646, 2147483644, 1073741824, 999999937 * 2}) {
     std::string expected;
     for (Long d : DivisorsFromPrimeFactors(n)) expected += " " + std::to_string(d) + " \r\n";
-    std::string head = "What is the number you are testing (Please enter a integer above 0)? " + std::to_string(n) + "\r\n";
+    std::string head =
+        "What is the number you are testing (Please enter a integer above 0)? " + std::to_string(n) + "\r\n";
     std::string output = FactorRun(n);
     ASSERT_EQ(output.substr(0, head.size()), head);
     EXPECT_EQ(output.substr(head.size(), expected.size()), expected) << n;
@@ -270,7 +274,8 @@ TEST(FactorScreen, NumbersBelowOneAskAgain) {
   ScreenRun run = RunScreen(FactorScreen, "0\n-5\n\n1\nn\n");
   std::string prompt = "What is the number you are testing (Please enter a integer above 0)? ";
   EXPECT_EQ(run.Output, prompt + "0\r\n" + prompt + "-5\r\n" + prompt + "\r\n" + prompt +
-                            "1\r\n\r\nThese are the only factors of 1 plus itself\r\n" + std::string(AskAnotherLine) + "n\r\n");
+                            "1\r\n\r\nThese are the only factors of 1 plus itself\r\n" + std::string(AskAnotherLine) +
+                            "n\r\n");
 }
 
 const std::string Menu =
@@ -292,10 +297,11 @@ TEST(MainMenu, DrawsTheMenuAndQuitsOnZero) {
 TEST(MainMenu, DispatchesByValue) {
   ScreenRun run = RunScreen([](ProgramVariables& v) { MainMenu(v); }, "2.5\n7.0\n3\n4\nno\n\n");
   EXPECT_TRUE(run.Ended);
-  EXPECT_EQ(run.Output, Menu + "? 2.5\r\n" + Menu +
-                            "? 7.0\r\nOne side of a Triangle? 3\r\nAnother side of a Triangle? 4\r\nHypotenuse is 5 \r\n"
-                            "Another calculation (type 'yes' to continue)? no\r\n" +
-                            Menu + "? \r\n" + std::string(Farewell));
+  EXPECT_EQ(run.Output,
+            Menu + "? 2.5\r\n" + Menu +
+                "? 7.0\r\nOne side of a Triangle? 3\r\nAnother side of a Triangle? 4\r\nHypotenuse is 5 \r\n"
+                "Another calculation (type 'yes' to continue)? no\r\n" +
+                Menu + "? \r\n" + std::string(Farewell));
 }
 
 // Numbers that are none of the choices redraw the menu with no message:

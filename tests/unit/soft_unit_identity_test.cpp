@@ -56,12 +56,12 @@ class ValueSource {
         PositiveZero,
         PlusInfinity,
         DefaultNaN,
-        Finite(false, LargestExponent, ~std::uint64_t{0}),       // the largest
-        Finite(false, SmallestNormalExponent, IntegerBit),        // the smallest normal
-        Finite(false, SmallestNormalExponent, 1),                 // the smallest subnormal
-        Finite(false, SmallestNormalExponent, IntegerBit - 1),    // the largest subnormal
-        Finite(false, 0, IntegerBit),                             // 1
-        Finite(false, 0, ~std::uint64_t{0}),                      // just below 2
+        Finite(false, LargestExponent, ~std::uint64_t{0}),      // the largest
+        Finite(false, SmallestNormalExponent, IntegerBit),      // the smallest normal
+        Finite(false, SmallestNormalExponent, 1),               // the smallest subnormal
+        Finite(false, SmallestNormalExponent, IntegerBit - 1),  // the largest subnormal
+        Finite(false, 0, IntegerBit),                           // 1
+        Finite(false, 0, ~std::uint64_t{0}),                    // just below 2
     };
     ExtendedParts x = specials[Between(0, std::size(specials) - 1)];
     if (x.Exponent <= LargestExponent || x.Significand == IntegerBit) x.Negative = Coin();
@@ -150,10 +150,8 @@ class ValueSource {
         if (exponent < SmallestNormalExponent || exponent > LargestExponent) return Any();
         return Coin() ? Finite(Coin(), exponent, Bits() | IntegerBit) : Short(exponent, exponent);
       }
-      case 4:
-        return Short(a.Exponent - 70, a.Exponent + 2);
-      default:
-        return Any();
+      case 4: return Short(a.Exponent - 70, a.Exponent + 2);
+      default: return Any();
     }
   }
 
@@ -219,11 +217,14 @@ TEST(SoftUnitIdentity, StoresAndTheConversionToLong) {
   for (long i = 0; i < OperationCount; ++i) {
     ExtendedParts x = i % 3 == 0 ? values.NearStoreBoundary() : i % 3 == 1 ? values.NearWhole() : values.Any();
     Outcome x87 = X87Probe.StoreSingle(x), soft = SoftProbe.StoreSingle(x);
-    if (!singles.Same(x87, soft, false)) ADD_FAILURE() << "Single " << Text(x) << ": " << Describe(x87) << " / " << Describe(soft);
+    if (!singles.Same(x87, soft, false))
+      ADD_FAILURE() << "Single " << Text(x) << ": " << Describe(x87) << " / " << Describe(soft);
     x87 = X87Probe.StoreDouble(x), soft = SoftProbe.StoreDouble(x);
-    if (!doubles.Same(x87, soft, false)) ADD_FAILURE() << "Double " << Text(x) << ": " << Describe(x87) << " / " << Describe(soft);
+    if (!doubles.Same(x87, soft, false))
+      ADD_FAILURE() << "Double " << Text(x) << ": " << Describe(x87) << " / " << Describe(soft);
     x87 = X87Probe.ToLong(x), soft = SoftProbe.ToLong(x);
-    if (!longs.Same(x87, soft, false)) ADD_FAILURE() << "Long " << Text(x) << ": " << Describe(x87) << " / " << Describe(soft);
+    if (!longs.Same(x87, soft, false))
+      ADD_FAILURE() << "Long " << Text(x) << ": " << Describe(x87) << " / " << Describe(soft);
   }
 }
 
@@ -292,10 +293,10 @@ TEST(SoftUnitIdentity, PowerOfExactCases) {
     }
     agreement.Check(whole(base * base), X87Probe.WidenDouble(0.5));
   }
-  const double edges[][2] = {{0, 0},  {-3, 0},   {0, 3},    {0, -1},   {-2, 3},      {-2, 2},     {-2, -3},
-                             {-8, 1.0 / 3}, {-2, 0.5}, {2, 10}, {25, 0.5}, {4, 0.5}, {10, 400}, {10, 5000},
-                             {10, 100000}, {0.5, -100000}, {10, -100000}, {2, 16383}, {2, -16445}, {2, 32767},
-                             {2, 32767.5}, {-10, 5001}, {-2, -32769}, {2, -1074}};
+  const double edges[][2] = {{0, 0},      {-3, 0},       {0, 3},       {0, -1},        {-2, 3},       {-2, 2},
+                             {-2, -3},    {-8, 1.0 / 3}, {-2, 0.5},    {2, 10},        {25, 0.5},     {4, 0.5},
+                             {10, 400},   {10, 5000},    {10, 100000}, {0.5, -100000}, {10, -100000}, {2, 16383},
+                             {2, -16445}, {2, 32767},    {2, 32767.5}, {-10, 5001},    {-2, -32769},  {2, -1074}};
   for (const auto& edge : edges) agreement.Check(X87Probe.WidenDouble(edge[0]), X87Probe.WidenDouble(edge[1]));
 }
 
@@ -313,8 +314,14 @@ TEST(SoftUnitIdentity, PowerOfSweep) {
       case 1: base = {false, values.Coin() ? -1 : 0, values.Bits() | IntegerBit}; break;  // near 1
       case 2: exponent = values.Normal(-20, 20); break;
       case 3: base = values.Normal(SmallestNormalExponent, LargestExponent); break;
-      case 4: exponent = values.Normal(-16, 16); base = values.Normal(-16, 16); break;  // t near the range's ends
-      case 5: base = values.Any(); exponent = values.Any(); break;
+      case 4:
+        exponent = values.Normal(-16, 16);
+        base = values.Normal(-16, 16);
+        break;  // t near the range's ends
+      case 5:
+        base = values.Any();
+        exponent = values.Any();
+        break;
       case 6: {  // just above 2 to about -16382..-16445: subnormal results
         base = {false, 1, IntegerBit | values.Bits() >> values.Between(8, 63)};
         std::uint64_t fixed = static_cast<std::uint64_t>(values.Between(16382, 16444)) << 49 | values.Bits() >> 15;

@@ -84,21 +84,26 @@ TEST_F(TerminalDescription, CursorAddressingDecides) {
     const char* Term;
     bool CanPlace;
   } cases[] = {
-      {"quorb-cup", true},        {"quorb-nocup", false},      {"quorb-wide-cup", true},
-      {"quorb-wide-nocup", false}, {"quorb-hex", true},         {"quorb-garbage", false},
-      {"quorb-missing", false},   {"dumb", false},             {"xterm", true},
-      {"quorb-padded", true},     {"quorb-vt52", false},       {"quorb-zero-based", false},
-      {"quorb-8bit", true},       {"vt52", false},             {"vt100", true},
-      {"linux", true},            {"../q/quorb-cup", false},   {"", true},
+      {"quorb-cup", true},       {"quorb-nocup", false},
+      {"quorb-wide-cup", true},  {"quorb-wide-nocup", false},
+      {"quorb-hex", true},       {"quorb-garbage", false},
+      {"quorb-missing", false},  {"dumb", false},
+      {"xterm", true},           {"quorb-padded", true},
+      {"quorb-vt52", false},     {"quorb-zero-based", false},
+      {"quorb-8bit", true},      {"vt52", false},
+      {"vt100", true},           {"linux", true},
+      {"../q/quorb-cup", false}, {"", true},
       {nullptr, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(TerminalCanPlaceCursor(c.Term, places), c.CanPlace) << (c.Term ? c.Term : "(unset)");
+  for (const auto& c : cases)
+    EXPECT_EQ(TerminalCanPlaceCursor(c.Term, places), c.CanPlace) << (c.Term ? c.Term : "(unset)");
 }
 
 TEST_F(TerminalDescription, FoundThroughTheDirectoryList) {
   const std::string dirs = "/nonexistent:" + Root + ":";
   EXPECT_TRUE(TerminalCanPlaceCursor("quorb-cup", {nullptr, dirs.c_str(), nullptr}));
-  EXPECT_TRUE(TerminalCanPlaceCursor("xterm", {nullptr, dirs.c_str(), nullptr})) << "the empty entry: the system places";
+  EXPECT_TRUE(TerminalCanPlaceCursor("xterm", {nullptr, dirs.c_str(), nullptr}))
+      << "the empty entry: the system places";
   EXPECT_FALSE(TerminalCanPlaceCursor("quorb-cup", {nullptr, nullptr, "/nonexistent"}));
 }
 
@@ -141,12 +146,11 @@ TEST_P(InstalledDescription, ReadsTheCapabilitiesAsInfocmpShowsThem) {
   ASSERT_TRUE(entry.Parse(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 
   const std::map<std::string, int> standard = {
-      {"csr", 3},    {"hpa", 8},    {"cup", 10},   {"civis", 13}, {"cnorm", 16}, {"kdch1", 59},
-      {"kcud1", 61}, {"kf1", 66},   {"kf10", 67},  {"kf2", 68},   {"kf9", 75},   {"khome", 76},
-      {"kich1", 77}, {"kcub1", 79}, {"knp", 81},   {"kpp", 82},   {"kcuf1", 83}, {"kind", 84},
-      {"kri", 85},   {"kcuu1", 87}, {"rmkx", 88},  {"smkx", 89},  {"kcbt", 148}, {"kend", 164},
-      {"kf11", 216}, {"kf12", 217}, {"kDC", 191},  {"kEND", 194}, {"kHOM", 199}, {"kIC", 200},
-      {"kLFT", 201}, {"kNXT", 204}, {"kPRV", 206}, {"kRIT", 210},
+      {"csr", 3},    {"hpa", 8},    {"cup", 10},   {"civis", 13}, {"cnorm", 16}, {"kdch1", 59}, {"kcud1", 61},
+      {"kf1", 66},   {"kf10", 67},  {"kf2", 68},   {"kf9", 75},   {"khome", 76}, {"kich1", 77}, {"kcub1", 79},
+      {"knp", 81},   {"kpp", 82},   {"kcuf1", 83}, {"kind", 84},  {"kri", 85},   {"kcuu1", 87}, {"rmkx", 88},
+      {"smkx", 89},  {"kcbt", 148}, {"kend", 164}, {"kf11", 216}, {"kf12", 217}, {"kDC", 191},  {"kEND", 194},
+      {"kHOM", 199}, {"kIC", 200},  {"kLFT", 201}, {"kNXT", 204}, {"kPRV", 206}, {"kRIT", 210},
   };
   for (const auto& [name, number] : standard) {
     SCOPED_TRACE(name);

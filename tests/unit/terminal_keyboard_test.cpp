@@ -20,7 +20,9 @@ struct Pipe {
   }
   Pipe(const Pipe&) = delete;
   Pipe& operator=(const Pipe&) = delete;
-  void Write(std::string_view bytes) const { ASSERT_EQ(write(Ends[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void Write(std::string_view bytes) const {
+    ASSERT_EQ(write(Ends[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
   void CloseWriter() {
     if (Ends[1] >= 0) close(Ends[1]);
     Ends[1] = -1;

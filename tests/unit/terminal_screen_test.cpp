@@ -11,8 +11,8 @@
 
 #include "platform/cp437.h"
 #include "platform/terminal_screen.h"
-#include "tests/support/memory_platform.h"
 #include "terminal_emulator.h"
+#include "tests/support/memory_platform.h"
 
 namespace {
 
@@ -221,8 +221,14 @@ TEST(TerminalScreen, EmergencyResetFitsTheTerminal) {
     int Style;
     std::string Bytes;
   } cases[] = {
-      {full, -1, "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?25h\x1b[0 q\x1b>"},
-      {full, 2, "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?25h\x1b[2 q\x1b>"},
+      {full, -1,
+       "\x1b"
+       "7\x1b[r\x1b"
+       "8\x1b[0m\x1b[?25h\x1b[0 q\x1b>"},
+      {full, 2,
+       "\x1b"
+       "7\x1b[r\x1b"
+       "8\x1b[0m\x1b[?25h\x1b[2 q\x1b>"},
       {bare, 2, "\x1b[0m"},
   };
   for (const auto& c : cases) {

@@ -63,9 +63,8 @@ TEST_P(FatalReport, IsOneLineBetweenLineEnds) {
 INSTANTIATE_TEST_SUITE_P(Messages, FatalReport,
                          testing::Values(ReportCase{5, "Illegal function call"}, ReportCase{6, "Overflow"},
                                          ReportCase{11, "Division by zero"}, ReportCase{13, "Type mismatch"},
-                                         ReportCase{62, "Input past end of file"},
-                                         ReportCase{1, "Unprintable error"}, ReportCase{200, "Unprintable error"},
-                                         ReportCase{255, "Unprintable error"},
+                                         ReportCase{62, "Input past end of file"}, ReportCase{1, "Unprintable error"},
+                                         ReportCase{200, "Unprintable error"}, ReportCase{255, "Unprintable error"},
                                          ReportCase{300, "Unprintable error"}),
                          [](const auto& p) { return "Error" + std::to_string(p.param.Number); });
 
@@ -130,8 +129,8 @@ TEST(ExitPause, OnlyWhenBothStreamsAreTheConsole) {
   struct Case {
     bool InputIsConsole, OutputIsConsole, Pause;
   };
-  for (Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false},
-                 Case{false, false, false}}) {
+  for (Case c :
+       {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}, Case{false, false, false}}) {
     MemoryPlatform machine;
     machine.InputIsConsole = c.InputIsConsole;
     machine.OutputIsConsole = c.OutputIsConsole;
@@ -191,7 +190,9 @@ TEST(Break, RedirectedOutputGetsTheTextAndNoPause) {
 TEST(Break, DiscardsTheKeysTypedAheadAlsoWithRedirectedOutput) {
   MemoryPlatform machine;
   machine.OutputIsConsole = false;
-  machine.Keys.Type("12\x03" "34\r");
+  machine.Keys.Type(
+      "12\x03"
+      "34\r");
   StartConsole(machine.Get());
   Single target = 7;
   EXPECT_EQ(StatusOfEnd([&] { InputStatement("", {target}); }), 0);
@@ -283,8 +284,8 @@ TEST(StartUp, EchoesNo87BeforeTheMenu) {
     std::string Echo;
   };
   const std::string title = "                        Quorbinette V1.02\r\n";
-  for (const Case& c : {Case{false, "", ""}, Case{true, "", ""}, Case{true, "   ", ""},
-                        Case{true, "1", "1\r\n"}, Case{true, "  no coprocessor ", "no coprocessor \r\n"}}) {
+  for (const Case& c : {Case{false, "", ""}, Case{true, "", ""}, Case{true, "   ", ""}, Case{true, "1", "1\r\n"},
+                        Case{true, "  no coprocessor ", "no coprocessor \r\n"}}) {
     for (bool outputIsConsole : {false, true}) {
       MemoryPlatform machine;
       machine.ThisProcess.No87Set = c.Set;

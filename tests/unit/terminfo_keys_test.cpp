@@ -44,11 +44,10 @@ enum class Numbering {
 // program's keys.  Held modifiers give the PC's key: Alt over Ctrl over Shift.
 std::optional<Key> KeyOfCapability(const std::string& name, Numbering numbering) {
   static const std::map<std::string, Key> plain = {
-      {"kcuu1", Ext(72)}, {"kcud1", Ext(80)}, {"kcub1", Ext(75)}, {"kcuf1", Ext(77)},
-      {"khome", Ext(71)}, {"kend", Ext(79)},  {"kich1", Ext(82)}, {"kdch1", Ext(83)},
-      {"kpp", Ext(73)},   {"knp", Ext(81)},   {"kcbt", Ext(15)},  {"kcbt2", Ext(15)},
-      {"kri", Ext(72)},   {"kind", Ext(80)},  {"kbs", Key::Character(8)},
-      {"kent", Key::Character(13)},
+      {"kcuu1", Ext(72)}, {"kcud1", Ext(80)}, {"kcub1", Ext(75)},         {"kcuf1", Ext(77)},
+      {"khome", Ext(71)}, {"kend", Ext(79)},  {"kich1", Ext(82)},         {"kdch1", Ext(83)},
+      {"kpp", Ext(73)},   {"knp", Ext(81)},   {"kcbt", Ext(15)},          {"kcbt2", Ext(15)},
+      {"kri", Ext(72)},   {"kind", Ext(80)},  {"kbs", Key::Character(8)}, {"kent", Key::Character(13)},
   };
   if (auto found = plain.find(name); found != plain.end()) return found->second;
 
@@ -76,8 +75,10 @@ std::optional<Key> KeyOfCapability(const std::string& name, Numbering numbering)
     const PcKey key = FunctionKey((n - 1) % 12 + 1);
     switch ((n - 1) / 12) {
       case 1: return Ext(key.Shifted);
-      case 2: case 3: return Ext(key.Control);
-      case 4: case 5: return Ext(key.Alternate);
+      case 2:
+      case 3: return Ext(key.Control);
+      case 4:
+      case 5: return Ext(key.Alternate);
       default: return std::nullopt;
     }
   }
@@ -124,8 +125,7 @@ INSTANTIATE_TEST_SUITE_P(CommonTerminals, TerminfoKeys,
                                          Terminal{"screen-256color", Numbering::XtermGroups},
                                          Terminal{"tmux-256color", Numbering::XtermGroups},
                                          Terminal{"rxvt-unicode-256color", Numbering::DecKeys},
-                                         Terminal{"linux", Numbering::DecKeys},
-                                         Terminal{"vt220", Numbering::DecKeys}),
+                                         Terminal{"linux", Numbering::DecKeys}, Terminal{"vt220", Numbering::DecKeys}),
                          [](const testing::TestParamInfo<Terminal>& entry) {
                            std::string name = entry.param.Name;
                            for (char& c : name)

@@ -21,7 +21,8 @@ inline std::string TerminfoBytes(const std::string& text) {
     } else if (c == '\\' && i + 1 < text.size()) {
       char next = text[++i];
       switch (next) {
-        case 'E': case 'e': bytes += '\x1b'; break;
+        case 'E':
+        case 'e': bytes += '\x1b'; break;
         case 'n': bytes += '\n'; break;
         case 'r': bytes += '\r'; break;
         case 't': bytes += '\t'; break;

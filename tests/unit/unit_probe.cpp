@@ -110,5 +110,5 @@ extern const UnitProbe SoftProbe =
 #else
 extern const UnitProbe X87Probe =
 #endif
-    {Operate, Negate, Compare, StoreSingle, StoreDouble, ToLong, WidenSingle, WidenDouble, WidenLong, PowerOfTen,
-     Scale, Power, Chain};
+    {Operate,     Negate,    Compare,    StoreSingle, StoreDouble, ToLong, WidenSingle,
+     WidenDouble, WidenLong, PowerOfTen, Scale,       Power,       Chain};
