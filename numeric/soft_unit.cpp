@@ -22,6 +22,10 @@
 
 #include "numeric/bits128.h"
 
+// The definitions go into the unit's own inline namespace, as its header
+// declares them; a bare numeric_detail here would be a different namespace to
+// some compilers.
+inline namespace soft_extended {
 namespace numeric_detail {
 namespace {
 
@@ -223,5 +227,6 @@ SoftExtended ScaledByTwoTo(SoftExtended r, SoftExtended n) {
 }
 
 }  // namespace numeric_detail
+}  // namespace soft_extended
 
 #endif
