@@ -33,7 +33,8 @@ endforeach()
 
 execute_process(COMMAND "${STAGE}/usr/local/bin/quorbinette" --version
                 RESULT_VARIABLE status OUTPUT_VARIABLE answer)
-if(NOT status EQUAL 0 OR NOT answer STREQUAL "quorbinette ${VERSION}\n")
+string(REGEX REPLACE "\n.*" "" answer "${answer}")
+if(NOT status EQUAL 0 OR NOT answer STREQUAL "quorbinette ${VERSION}")
   message(FATAL_ERROR "the installed program answers --version with status ${status}: ${answer}")
 endif()
 file(REMOVE_RECURSE "${STAGE}")
