@@ -32,6 +32,7 @@ constexpr std::string_view HelpText =
     "unknown option or an operand.\n"
     "\n"
     "The keys of the line editor and the scripting notes: man quorbinette\n"
+    "\n"
     "Report bugs to: " QUORB_BUG_ADDRESS "\n";
 
 // As the GNU standards lay it out: the name and the version first (the
