@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # the lists are read by name, in EnsurePackages
 # The Debian packages the builds and the tests need, in lists by what needs
 # them (each list NAME with NAMEWhy saying why), and EnsurePackages, which
 # installs what is missing or names it.  Sourced by scripts/run, scripts/test,

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The stages of scripts/test and what runs them: a stage is a function
 # Stage<Name> and one AddStage line; RunStages installs the packages of the
 # stages it runs, runs them in the order of the AddStage lines, each numbered
@@ -116,7 +117,7 @@ RunStages() {
   for i in "${run[@]}"; do
     number=$((number + 1))
     if [ "$failed" -gt 0 ] && [ "$keepGoing" -eq 0 ]; then
-      results[$i]="not run"
+      results[i]="not run"
       continue
     fi
     echo
@@ -131,16 +132,16 @@ RunStages() {
     )
     status=$?
     set -e
-    times[$i]=$((SECONDS - start))
+    times[i]=$((SECONDS - start))
     if [ "$status" -eq 0 ]; then
-      results[$i]=passed
+      results[i]=passed
     else
-      results[$i]=FAILED
+      results[i]=FAILED
       failed=$((failed + 1))
     fi
     echo "== [$number/${#run[@]}] ${StageNames[$i]}: ${results[$i]} in $(Elapsed "${times[$i]}")"
   done
-  for i in "${skipped[@]}"; do results[$i]=skipped; done
+  for i in "${skipped[@]}"; do results[i]=skipped; done
 
   echo
   echo "== summary"
