@@ -23,9 +23,15 @@ AddStage() {
 
 StageFunction() { echo "Stage${1^}"; }
 
-# Seconds as "42 s" or "3 min 05 s".
+# Seconds as "42 s" or "3 min 05 s"; none as "-".
 Elapsed() {
-  if [ "$1" -lt 60 ]; then echo "$1 s"; else printf '%d min %02d s\n' $(($1 / 60)) $(($1 % 60)); fi
+  if [ -z "$1" ]; then
+    echo -
+  elif [ "$1" -lt 60 ]; then
+    echo "$1 s"
+  else
+    printf '%d min %02d s\n' $(($1 / 60)) $(($1 % 60))
+  fi
 }
 
 # The steps that the stages share.
@@ -71,17 +77,48 @@ RunTests() {
     { print; fflush() }'
 }
 
-# RunStages [OPTION...] [STAGE...]: see scripts/test --help.
+# RunStages [OPTION...] [STAGE...]: see scripts/test --help.  The packages,
+# then each stage chosen, then the summary; false when a stage failed.
 RunStages() {
-  local skip=() chosen=() keepGoing=0 i
+  local chosen=() skip=() keepGoing=0 run=() skipped=() results=() times=() begin=$SECONDS
+  ReadStageOptions "$@" || return $(($? == 1 ? 0 : 2))
+  ChooseStages
+  local lists=() stageLists i
+  for i in "${run[@]}"; do
+    read -ra stageLists <<<"${StageLists[$i]}"
+    lists+=("${stageLists[@]}")
+  done
+  EnsurePackages "${lists[@]}"
+  local packagesTime=$((SECONDS - begin)) failed=0 number=0
+  for i in "${run[@]}"; do
+    number=$((number + 1))
+    if [ "$failed" -gt 0 ] && [ "$keepGoing" -eq 0 ]; then
+      results[i]="not run"
+      continue
+    fi
+    RunStage "$i" "$number/${#run[@]}"
+    [ "${results[$i]}" = passed ] || failed=$((failed + 1))
+  done
+  for i in "${skipped[@]}"; do results[i]=skipped; done
+  PrintSummary
+  [ "$failed" -eq 0 ]
+}
+
+# The options into chosen, skip and keepGoing of RunStages; status 1 when
+# the command is answered (--list, --help), 2 when it is refused.
+ReadStageOptions() {
   while [ $# -gt 0 ]; do
     case "$1" in
       --quick) skip+=(cross) ;;
-      --skip) skip+=("$2"); shift ;;
+      --skip)
+        [ $# -ge 2 ] || { echo "scripts/test: --skip needs a stage or a group" >&2; return 2; }
+        skip+=("$2")
+        shift
+        ;;
       --skip=*) skip+=("${1#--skip=}") ;;
       --keep-going) keepGoing=1 ;;
-      --list) ListStages; return 0 ;;
-      --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; return 0 ;;
+      --list) ListStages; return 1 ;;
+      --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; return 1 ;;
       -*) echo "scripts/test: unknown option $1 (see scripts/test --help)" >&2; return 2 ;;
       *) chosen+=("$1") ;;
     esac
@@ -92,75 +129,62 @@ RunStages() {
     [[ " ${StageNames[*]} ${StageGroups[*]} " == *" $name "* ]] ||
       { echo "scripts/test: no stage or group $name (scripts/test --list names them)" >&2; return 2; }
   done
+}
 
-  # What runs: the stages named, or every stage but those skipped.
-  local run=() skipped=()
+# The stages that run: those named, or every stage but those skipped (by
+# name or by group), into run and skipped of RunStages.
+ChooseStages() {
+  local i
   for i in "${!StageNames[@]}"; do
     if [ ${#chosen[@]} -gt 0 ]; then
-      [[ " ${chosen[*]} " == *" ${StageNames[$i]} "* ]] && run+=("$i")
+      [[ " ${chosen[*]} " != *" ${StageNames[$i]} "* ]] || run+=("$i")
     elif [[ " ${skip[*]} " == *" ${StageNames[$i]} "* || " ${skip[*]} " == *" ${StageGroups[$i]} "* ]]; then
       skipped+=("$i")
     else
       run+=("$i")
     fi
   done
+}
 
-  local lists=() stageLists start=$SECONDS
-  for i in "${run[@]}"; do
-    read -ra stageLists <<<"${StageLists[$i]}"
-    lists+=("${stageLists[@]}")
-  done
-  EnsurePackages "${lists[@]}"
-  local packagesTime=$((SECONDS - start))
-
-  local results=() times=() failed=0 number=0 status
-  for i in "${run[@]}"; do
-    number=$((number + 1))
-    if [ "$failed" -gt 0 ] && [ "$keepGoing" -eq 0 ]; then
-      results[i]="not run"
-      continue
-    fi
-    echo
-    echo "== [$number/${#run[@]}] ${StageNames[$i]}: ${StageTitles[$i]}"
-    start=$SECONDS
-    # In a subshell of its own, with errexit on: the first failing command
-    # ends the stage (in an `if` or after `||`, bash would ignore errexit).
-    set +e
-    (
-      set -e
-      "$(StageFunction "${StageNames[$i]}")"
-    )
-    status=$?
+# RunStage INDEX "N/COUNT": the stage, between its numbered heading and its
+# result line, in a subshell of its own with errexit on, so that its first
+# failing command ends it.  Its result and time go into results and times of
+# RunStages.  Never called as a condition: in an `if` or after `||` bash
+# would ignore errexit inside the stage too.
+RunStage() {
+  local i=$1 start=$SECONDS status
+  echo
+  echo "== [$2] ${StageNames[$i]}: ${StageTitles[$i]}"
+  set +e
+  (
     set -e
-    times[i]=$((SECONDS - start))
-    if [ "$status" -eq 0 ]; then
-      results[i]=passed
-    else
-      results[i]=FAILED
-      failed=$((failed + 1))
-    fi
-    echo "== [$number/${#run[@]}] ${StageNames[$i]}: ${results[$i]} in $(Elapsed "${times[$i]}")"
-  done
-  for i in "${skipped[@]}"; do results[i]=skipped; done
+    "$(StageFunction "${StageNames[$i]}")"
+  )
+  status=$?
+  set -e
+  times[i]=$((SECONDS - start))
+  if [ "$status" -eq 0 ]; then results[i]=passed; else results[i]=FAILED; fi
+  echo "== [$2] ${StageNames[$i]}: ${results[$i]} in $(Elapsed "${times[$i]}")"
+}
 
+# Every stage that ran or was skipped, with its result and time, and the
+# closing count.
+PrintSummary() {
+  local i passed=0 failedCount=0
   echo
   echo "== summary"
   printf '%-10s %-8s %s\n' stage result time
   [ ${#lists[@]} -eq 0 ] || printf '%-10s %-8s %s\n' packages ready "$(Elapsed "$packagesTime")"
-  local total=$packagesTime passedCount=0
   for i in "${!StageNames[@]}"; do
     [ -n "${results[$i]:-}" ] || continue
-    if [ -n "${times[$i]:-}" ]; then
-      printf '%-10s %-8s %s\n' "${StageNames[$i]}" "${results[$i]}" "$(Elapsed "${times[$i]}")"
-      total=$((total + times[i]))
-    else
-      printf '%-10s %-8s %s\n' "${StageNames[$i]}" "${results[$i]}" -
-    fi
-    [ "${results[$i]}" != passed ] || passedCount=$((passedCount + 1))
+    printf '%-10s %-8s %s\n' "${StageNames[$i]}" "${results[$i]}" "$(Elapsed "${times[$i]:-}")"
+    case "${results[$i]}" in
+      passed) passed=$((passed + 1)) ;;
+      FAILED) failedCount=$((failedCount + 1)) ;;
+    esac
   done
-  echo "in all $(Elapsed "$total")"
-  echo "stages: $passedCount passed, $failed failed, ${#skipped[@]} skipped"
-  [ "$failed" -eq 0 ]
+  echo "in all $(Elapsed $((SECONDS - begin)))"
+  echo "stages: $passed passed, $failedCount failed, ${#skipped[@]} skipped"
 }
 
 ListStages() {
