@@ -12,6 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/pc_keys.h"
 #include "tests/support/memory_platform.h"
+#include "tests/unit/test_names.h"
 
 namespace {
 
@@ -140,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // Keys without use: some with the bell, some silent.
                     EditCase{"ab{Up}{Down}{PgUp}{AltA}{ShiftF1}{CtrlG}{Ctrl2}{F1}{F12}c{Enter}", "abc", 7},
                     // Every code is shown as its glyph, control codes included.
-                    EditCase{"\x01\x04\x0f\x16\x7f\xe1{Enter}", "\x01\x04\x0f\x16\x7f\xe1"}));
+                    EditCase{"\x01\x04\x0f\x16\x7f\xe1{Enter}", "\x01\x04\x0f\x16\x7f\xe1"}),
+    [](const auto& p) { return TestNameOf(p.param.Script); });
 
 TEST(LineEditorLimit, TheWholeBatchOrNothingUpTo255) {
   Editor editor;
