@@ -9,8 +9,8 @@ PackagePackages=(dpkg-dev debhelper)
 # references of PowerOf's steps), clang-format and clang-tidy for the checks of
 # the code, groff for the manual page, lintian and the packaging tools for the
 # .deb, tmux for the menu picture, Xvfb, xterm, st and xdotool for the runs in
-# real emulators.
-TestPackages=(libgtest-dev libbenchmark-dev libgmp-dev libmpfr-dev libvterm-dev ncurses-bin ncurses-base ncurses-term clang clang-format clang-tidy console-data
+# real emulators; {fmt} is one of the peers the benchmarks measure against.
+TestPackages=(libgtest-dev libbenchmark-dev libfmt-dev libgmp-dev libmpfr-dev libvterm-dev ncurses-bin ncurses-base ncurses-term clang clang-format clang-tidy console-data
               groff-base man-db lintian tmux "${PackagePackages[@]}"
               xvfb xterm stterm xdotool)
 # The builds for 64-bit ARM and s390x (big-endian) and their tests under
