@@ -8,6 +8,7 @@
 //     reaped); target at most one write per 4 KB (0.25 per KB).
 // Both run in a session of their own without a terminal, so every write
 // goes to the output file.
+//   redirected_stream_bench [PROGRAM]   (default: the program of this build)
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,7 +92,9 @@ double Median(std::vector<double> seconds) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Another build of the program may be named, to compare builds.
+  const char* programPath = argc > 1 ? argv[1] : QUORB_PROGRAM;
   char folder[] = "/tmp/quorb-stream-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
   const std::string input = std::string(folder) + "/input", output = std::string(folder) + "/output",
@@ -104,10 +107,10 @@ int main() {
   }
   // The session once first, so that `cat` has its output to write; then the
   // two in turn.
-  Run program = RunFileToFile(QUORB_PROGRAM, input.c_str(), output.c_str());
+  Run program = RunFileToFile(programPath, input.c_str(), output.c_str());
   std::vector<double> programSeconds, catSeconds;
   for (int i = 0; i < Runs; ++i) {
-    program = RunFileToFile(QUORB_PROGRAM, input.c_str(), output.c_str());
+    program = RunFileToFile(programPath, input.c_str(), output.c_str());
     programSeconds.push_back(program.Seconds);
     catSeconds.push_back(RunFileToFile("/bin/cat", output.c_str(), copy.c_str()).Seconds);
   }
