@@ -1,6 +1,6 @@
 // The numeric model over the chosen unit: the classification of faulting
-// operations, the stores to Single and Double, the conversion to Long, the
-// exact comparison and the parts of an Extended value.
+// operations, the stores to Single and Double and the conversion to Long
+// (the exact comparison and the parts of a value are inline in numeric.h).
 //
 // Every check here is an explicit test of a result that the unit has already
 // rounded with its faults masked; nothing reads or clears a status on the
@@ -88,13 +88,5 @@ template <>
     StoreFault(__builtin_return_address(0));
   return static_cast<Long>(rounded);
 }
-
-Ordering CompareReal(Extended a, Extended b) {
-  if (IsLess(Access::Of(a), Access::Of(b))) return Less;
-  if (IsLess(Access::Of(b), Access::Of(a))) return Greater;
-  return Equal;
-}
-
-ExtendedParts Decompose(Extended x) { return PartsOf(Access::Of(x)); }
 
 }  // namespace QUORB_EXTENDED_NAMESPACE

@@ -134,9 +134,6 @@ class Extended {
 // beyond the range, an infinity).
 constexpr Extended MakeExtended(std::uint64_t whole, int power);
 
-// The parts of x, as its representation holds them.
-ExtendedParts Decompose(Extended x);
-
 namespace numeric_detail {
 // The representation, for the numeric model's own code.
 struct Access {
@@ -152,6 +149,9 @@ struct Access {
 constexpr Extended MakeExtended(std::uint64_t whole, int power) {
   return numeric_detail::Access::Make(numeric_detail::MakeValue(whole, power));
 }
+
+// The parts of x, as its representation holds them.
+inline ExtendedParts Decompose(Extended x) { return numeric_detail::PartsOf(numeric_detail::Access::Of(x)); }
 
 // The four operations.  A result that is not finite although both operands
 // are is a fault; so is a NaN result.  The checks are inlined into the caller
@@ -223,7 +223,12 @@ Long RealToLong(Extended value);
 constexpr Extended LongToReal(Long value) { return Extended(value); }
 
 // Exact comparison; +0 and -0 are Equal.
-Ordering CompareReal(Extended a, Extended b);
+inline Ordering CompareReal(Extended a, Extended b) {
+  using namespace numeric_detail;
+  if (IsLess(Access::Of(a), Access::Of(b))) return Less;
+  if (IsLess(Access::Of(b), Access::Of(a))) return Greater;
+  return Equal;
+}
 
 // ---------------------------------------------------------------------------
 // Powers of ten.
@@ -232,13 +237,41 @@ Ordering CompareReal(Extended a, Extended b);
 // 10^8..10^56) and for k = 2 with d = 1..5 (10^64..10^320), and their
 // reciprocals; each entry is the Extended value nearest the exact power.
 inline constexpr int LargestScalePower = 5 * 64 + 7 * 8 + 7;  // 383
-Extended PowerOfTenEntry(int digit, int position, bool reciprocal);
+
+namespace numeric_detail {
+// The entries as values, [reciprocal][k][d - 1] for 10^(d * 8^k) and its
+// reciprocal (numeric/powers_of_ten.cpp); inline below, so that the scaling
+// keeps its values in the unit's registers.
+inline constexpr int PowerPositions = 3;
+inline constexpr int PowerDigits = 7;
+struct PowerTableValues {
+  Extended Entries[2][PowerPositions][PowerDigits];
+};
+extern const PowerTableValues PowerTable;
+}  // namespace numeric_detail
+
+inline Extended PowerOfTenEntry(int digit, int position, bool reciprocal) {
+  return numeric_detail::PowerTable.Entries[reciprocal ? 1 : 0][position][digit - 1];
+}
 
 // x * 10^p: one multiplication by a table entry for each nonzero base-8 digit
 // of |p|, lowest digit first, each product rounded to Extended.
 // |p| <= LargestScalePower.  No fault checks: the result may overflow to an
 // infinity or underflow to zero, which the callers expect and test for.
-Extended ScaleByPowerOfTen(Extended x, int p);
+inline Extended ScaleByPowerOfTen(Extended x, int p) {
+  using namespace numeric_detail;
+  static_assert(LargestScalePower < 8 * 8 * 8, "three base-8 digits");
+  const bool reciprocal = p < 0;
+  const int magnitude = reciprocal ? -p : p;
+  const auto& entries = PowerTable.Entries[reciprocal ? 1 : 0];
+  // Written out position by position, so that the value stays in the unit's
+  // registers from one product to the next.
+  Representation result = Access::Of(x);
+  if (const int digit = magnitude & 7; digit != 0) result = Product(result, Access::Of(entries[0][digit - 1]));
+  if (const int digit = magnitude >> 3 & 7; digit != 0) result = Product(result, Access::Of(entries[1][digit - 1]));
+  if (const int digit = magnitude >> 6; digit != 0) result = Product(result, Access::Of(entries[2][digit - 1]));
+  return Access::Make(result);
+}
 
 // ---------------------------------------------------------------------------
 // Power and long-integer operations.

@@ -196,18 +196,6 @@ std::int64_t RoundedToInt64(SoftExtended x) {
   return x.Negative ? -value : value;
 }
 
-bool IsLess(SoftExtended a, SoftExtended b) {
-  if (IsNaN(a) || IsNaN(b)) return false;
-  bool negativeA = a.Negative && !IsZero(a);
-  bool negativeB = b.Negative && !IsZero(b);
-  if (negativeA != negativeB) return negativeA;
-  // Canonical values order as (exponent, significand).
-  auto magnitudeLess = [](SoftExtended x, SoftExtended y) {
-    return x.Exponent != y.Exponent ? x.Exponent < y.Exponent : x.Significand < y.Significand;
-  };
-  return negativeA ? magnitudeLess(b, a) : magnitudeLess(a, b);
-}
-
 SoftExtended RoundedToWhole(SoftExtended x) {
   if (!IsFinite(x) || IsZero(x)) return x;
   Unpacked u = Unpack(x);

@@ -102,8 +102,17 @@ double RoundedToDouble(SoftExtended x);
 // The nearest integer; INT64_MIN (the integer indefinite) for a NaN, an
 // infinity and a magnitude of 2^63 or more.
 std::int64_t RoundedToInt64(SoftExtended x);
-// a < b; false when either is a NaN.
-bool IsLess(SoftExtended a, SoftExtended b);
+// a < b; false when either is a NaN.  Canonical values order as (exponent,
+// significand) within a sign; +0 and -0 are equal.
+constexpr bool IsLess(SoftExtended a, SoftExtended b) {
+  if (IsNaN(a) || IsNaN(b)) return false;
+  const bool negativeA = a.Negative && (a.Exponent | a.Significand) != 0;
+  const bool negativeB = b.Negative && (b.Exponent | b.Significand) != 0;
+  if (negativeA != negativeB) return negativeA;
+  const SoftExtended& low = negativeA ? b : a;
+  const SoftExtended& high = negativeA ? a : b;
+  return low.Exponent != high.Exponent ? low.Exponent < high.Exponent : low.Significand < high.Significand;
+}
 
 // The steps of PowerOf.
 // x rounded to a whole number, ties to even.
