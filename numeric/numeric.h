@@ -210,12 +210,35 @@ constexpr Extended operator-(Extended a) {
 // Rounds once, to nearest with ties to even.  A finite value that rounds
 // beyond the type's largest finite value raises error 6; a value below the
 // smallest normal becomes a subnormal or zero; an infinity stays an infinity.
+// Inline, with its fault out of line, so that a store costs the rounding and
+// one test, and a fault's location is the caller's own code, as for the
+// operators.
+namespace numeric_detail {
+[[noreturn, gnu::noinline, gnu::cold]] void StoreFault(const void* where);
+
+template <class T>
+[[gnu::always_inline]] inline T Stored(T result, Representation value) {
+  // A finite value that came out infinite overflowed; a NaN is an invalid
+  // operation; an infinity stays an infinity.
+  if (!__builtin_isfinite(result)) [[unlikely]] {
+    if (IsNaN(value) || IsFinite(value)) StoreFault(CodeAddressHere());
+  }
+  return result;
+}
+}  // namespace numeric_detail
+
 template <class T>
 T StoreRounded(Extended value);
 template <>
-Single StoreRounded<Single>(Extended value);
+[[gnu::always_inline]] inline Single StoreRounded<Single>(Extended value) {
+  using namespace numeric_detail;
+  return Stored(RoundedToSingle(Access::Of(value)), Access::Of(value));
+}
 template <>
-Double StoreRounded<Double>(Extended value);
+[[gnu::always_inline]] inline Double StoreRounded<Double>(Extended value) {
+  using namespace numeric_detail;
+  return Stored(RoundedToDouble(Access::Of(value)), Access::Of(value));
+}
 
 // Nearest integer, ties to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2); outside the
 // Long range (or a NaN) raises error 6.
