@@ -91,31 +91,50 @@ void Load(const ExtendedParts* values, int count) {
   for (int i = 0; i < LoadedCount; ++i) Loaded[i] = FromParts(values[i]);
 }
 
-template <class Operation>
-ExtendedParts IndependentRuns(Operation operation, int rounds) {
+// One operation of the benchmarks, written where the loop is, as the
+// program's own code has its operations.
+template <char Code>
+[[gnu::always_inline]] inline Extended Apply(Extended a, Extended b) {
+  if constexpr (Code == '+') return a + b;
+  if constexpr (Code == '-') return a - b;
+  if constexpr (Code == '*') return a * b;
+  if constexpr (Code == '/') return a / b;
+  if constexpr (Code == 'p') return PowerOf(a, b);
+  if constexpr (Code == 'c') return Extended(Long{CompareReal(a, b)});
+  if constexpr (Code == 'd') return Extended(StoreRounded<Double>(a));
+  if constexpr (Code == '=') return a;  // the loop alone
+}
+
+template <char Code>
+ExtendedParts IndependentRuns(int rounds) {
   for (int round = 0; round < rounds; ++round)
-    for (int i = 0; i + 1 < LoadedCount; ++i) Results[i] = operation(Loaded[i], Loaded[i + 1]);
+    for (int i = 0; i + 1 < LoadedCount; ++i) Results[i] = Apply<Code>(Loaded[i], Loaded[i + 1]);
   return Decompose(Results[LoadedCount / 2]);
 }
 
-template <class Operation>
-ExtendedParts DependentRuns(Operation operation, int rounds) {
+// The parts of a chain's last result, taken out of line: reading the parts
+// needs the value in memory, and inlined after a chain on the x87 it would
+// keep the chained value in memory all along the loop.
+[[gnu::noinline]] ExtendedParts PartsOfResult(Extended x) { return Decompose(x); }
+
+template <char Code>
+ExtendedParts DependentRuns(int rounds) {
   Extended x = Loaded[0];
   for (int round = 0; round < rounds; ++round)
-    for (int i = 1; i < LoadedCount; ++i) x = operation(x, Loaded[i]);
-  return Decompose(x);
+    for (int i = 1; i < LoadedCount; ++i) x = Apply<Code>(x, Loaded[i]);
+  return PartsOfResult(x);
 }
 
 ExtendedParts Independent(char operation, int rounds) {
   switch (operation) {
-    case '+': return IndependentRuns([](Extended a, Extended b) { return a + b; }, rounds);
-    case '-': return IndependentRuns([](Extended a, Extended b) { return a - b; }, rounds);
-    case '*': return IndependentRuns([](Extended a, Extended b) { return a * b; }, rounds);
-    case '/': return IndependentRuns([](Extended a, Extended b) { return a / b; }, rounds);
-    case 'p': return IndependentRuns([](Extended a, Extended b) { return PowerOf(a, b); }, rounds);
-    case 'c': return IndependentRuns([](Extended a, Extended b) { return Extended(Long{CompareReal(a, b)}); }, rounds);
-    case 'd': return IndependentRuns([](Extended a, Extended) { return Extended(StoreRounded<Double>(a)); }, rounds);
-    default: return IndependentRuns([](Extended a, Extended) { return a; }, rounds);  // the loop alone
+    case '+': return IndependentRuns<'+'>(rounds);
+    case '-': return IndependentRuns<'-'>(rounds);
+    case '*': return IndependentRuns<'*'>(rounds);
+    case '/': return IndependentRuns<'/'>(rounds);
+    case 'p': return IndependentRuns<'p'>(rounds);
+    case 'c': return IndependentRuns<'c'>(rounds);
+    case 'd': return IndependentRuns<'d'>(rounds);
+    default: return IndependentRuns<'='>(rounds);
   }
 }
 
@@ -124,15 +143,15 @@ ExtendedParts DependentPowers(int rounds) {
   Extended r = Loaded[0];
   for (int round = 0; round < rounds; ++round)
     for (int i = 0; i + 1 < LoadedCount; ++i) r = PowerOf(Loaded[i], Loaded[i + 1] + (r - r));
-  return Decompose(r);
+  return PartsOfResult(r);
 }
 
 ExtendedParts Dependent(char operation, int rounds) {
   switch (operation) {
-    case '+': return DependentRuns([](Extended a, Extended b) { return a + b; }, rounds);
-    case '-': return DependentRuns([](Extended a, Extended b) { return a - b; }, rounds);
-    case '*': return DependentRuns([](Extended a, Extended b) { return a * b; }, rounds);
-    case '/': return DependentRuns([](Extended a, Extended b) { return a / b; }, rounds);
+    case '+': return DependentRuns<'+'>(rounds);
+    case '-': return DependentRuns<'-'>(rounds);
+    case '*': return DependentRuns<'*'>(rounds);
+    case '/': return DependentRuns<'/'>(rounds);
     default: return DependentPowers(rounds);
   }
 }
