@@ -246,7 +246,7 @@ Long RealToLong(Extended value);
 constexpr Extended LongToReal(Long value) { return Extended(value); }
 
 // Exact comparison; +0 and -0 are Equal.
-inline Ordering CompareReal(Extended a, Extended b) {
+[[gnu::always_inline]] inline Ordering CompareReal(Extended a, Extended b) {
   using namespace numeric_detail;
   if (IsLess(Access::Of(a), Access::Of(b))) return Less;
   if (IsLess(Access::Of(b), Access::Of(a))) return Greater;
@@ -281,7 +281,7 @@ inline Extended PowerOfTenEntry(int digit, int position, bool reciprocal) {
 // of |p|, lowest digit first, each product rounded to Extended.
 // |p| <= LargestScalePower.  No fault checks: the result may overflow to an
 // infinity or underflow to zero, which the callers expect and test for.
-inline Extended ScaleByPowerOfTen(Extended x, int p) {
+[[gnu::always_inline]] inline Extended ScaleByPowerOfTen(Extended x, int p) {
   using namespace numeric_detail;
   static_assert(LargestScalePower < 8 * 8 * 8, "three base-8 digits");
   const bool reciprocal = p < 0;
