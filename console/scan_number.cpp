@@ -43,6 +43,9 @@ constexpr int HighestPower = 314;
 // (2 - 2^-53) * 2^1023: the magnitudes from here on round beyond the largest
 // Double.
 constexpr Extended TooLargeForDouble = MakeExtended((std::uint64_t{1} << 54) - 1, 970);
+// Up to this power M * 10^P < 10^308, and the scaled product, within 6 *
+// 2^-64 of it, stays far below TooLargeForDouble.
+constexpr int HighestSmallPower = 308 - SignificantDigits;
 // Past this, a digit string is outside the Long range whatever its sign.
 constexpr std::int64_t WholeCap = std::int64_t{1} << 32;
 
@@ -129,80 +132,67 @@ bool EightDigitsAt(const char* at, const char* end, std::uint64_t& characters) {
   return (((characters - 0x3030303030303030) | (characters + 0x4646464646464646)) & 0x8080808080808080) == 0;
 }
 
-// The kept digits of a mantissa while they are read: Value * 10^Scale.
-struct KeptDigits {
-  std::uint64_t Value = 0;
-  int Count = 0;
-  int Scale = 0;
-};
-
 bool IsDigitCharacter(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
-// The digits from `at` on into `kept` while fewer than 18 are kept, eight at
-// a time where they can be; `point` digits move the point down.  Returns
-// where the run of digits ends or the kept ones run out.
-[[gnu::always_inline]] inline const char* TakeDigits(const char* at, const char* end, KeptDigits& kept, bool point) {
-  const char* const first = at;
-  for (std::uint64_t characters; kept.Count <= SignificantDigits - 8 && EightDigitsAt(at, end, characters); at += 8) {
-    kept.Value = kept.Value * 100000000 + EightDigitsValue(characters);
-    kept.Count += 8;
+// The run of digits from `at` appended to `value`, eight at a time where
+// eight are there; returns where the run ends.  Past 19 digits `value` wraps,
+// which the caller, who counts the digits, never uses.
+[[gnu::always_inline]] inline const char* AppendDigits(const char* at, const char* end, std::uint64_t& value) {
+  for (std::uint64_t characters; EightDigitsAt(at, end, characters); at += 8)
+    value = value * 100000000 + EightDigitsValue(characters);
+  for (; at != end; ++at) {
+    const unsigned digit = static_cast<unsigned char>(*at) - static_cast<unsigned>('0');
+    if (digit > 9) break;
+    value = value * 10 + digit;
   }
-  const char* const limit = at + std::min<std::ptrdiff_t>(end - at, SignificantDigits - kept.Count);
-  const char* const single = at;
-  for (; at < limit && IsDigitCharacter(*at); ++at)
-    kept.Value = kept.Value * 10 + static_cast<std::uint64_t>(*at - '0');
-  kept.Count += static_cast<int>(at - single);
-  if (point) kept.Scale -= static_cast<int>(at - first);
-  return at;
-}
-
-// The end of the run of digits from `at`.
-const char* SkipDigits(const char* at, const char* end) {
-  while (at < end && IsDigitCharacter(*at)) ++at;
   return at;
 }
 
 // The same reading as ReadDecimal for a number written without a blank, the
 // common form, in one pass over the characters.  It gives up, returning -1,
 // where a blank follows a part of the number, since the number may go on
-// after it; ReadDecimal then starts again.  Otherwise it fills `text` as
-// ReadDecimal would and returns the same end.
+// after it, and for more than 18 significant digits, which are rare;
+// ReadDecimal then starts again.  Otherwise it fills `text` as ReadDecimal
+// would and returns the same end.
 [[gnu::always_inline]] inline int ReadUnbrokenDecimal(std::string_view line, int i, DecimalText& text) {
   const char* const begin = line.data();
   const char* const end = begin + line.size();
   const char* at = begin + i;
-  if (at < end && (*at == '+' || *at == '-')) text.Negative = *at++ == '-';
-  while (at < end && *at == '0') ++at;  // leading zeros: no place of their own
-  KeptDigits kept;
-  at = TakeDigits(at, end, kept, false);
-  const char* const dropped = at;
-  at = SkipDigits(at, end);
-  kept.Scale += static_cast<int>(at - dropped);  // dropped digits still move the point
-  // Eighteen digits already pass the cap, so the kept ones decide it.
-  text.Whole = static_cast<std::int64_t>(std::min<std::uint64_t>(kept.Value, WholeCap));
-  if (at < end && *at == '.') {
+  if (at != end && (*at == '+' || *at == '-')) text.Negative = *at++ == '-';
+  while (at != end && *at == '0') ++at;  // leading zeros: no place of their own
+  const char* digits = at;
+  std::uint64_t mantissa = 0;
+  at = AppendDigits(at, end, mantissa);
+  int kept = static_cast<int>(at - digits);
+  if (kept > SignificantDigits) return -1;
+  // At most 18 digits: exact, and capped as ReadDecimal caps them.
+  text.Whole = static_cast<std::int64_t>(std::min<std::uint64_t>(mantissa, WholeCap));
+  int scale = 0;
+  if (at != end && *at == '.') {
     text.Point = true;
-    ++at;
-    if (kept.Count == 0) {
-      const char* const zeros = at;
-      while (at < end && *at == '0') ++at;
-      kept.Scale -= static_cast<int>(at - zeros);
+    const char* const fraction = ++at;
+    if (kept == 0) {
+      while (at != end && *at == '0') ++at;  // zeros that only move the point
     }
-    at = SkipDigits(TakeDigits(at, end, kept, true), end);  // later digits dropped
+    digits = at;
+    at = AppendDigits(at, end, mantissa);
+    kept += static_cast<int>(at - digits);
+    if (kept > SignificantDigits) return -1;
+    scale = -static_cast<int>(at - fraction);
   }
-  text.Mantissa = kept.Value;
-  text.Kept = kept.Count;
-  text.Scale = kept.Scale;
-  if (at < end && (*at == 'E' || *at == 'e' || *at == 'D' || *at == 'd')) {
+  text.Mantissa = mantissa;
+  text.Kept = kept;
+  text.Scale = scale;
+  if (at != end && (*at == 'E' || *at == 'e' || *at == 'D' || *at == 'd')) {
     text.ExponentLetter = true;
     ++at;
     bool negativeExponent = false;
-    if (at < end && (*at == '+' || *at == '-')) negativeExponent = *at++ == '-';
+    if (at != end && (*at == '+' || *at == '-')) negativeExponent = *at++ == '-';
     int exponent = 0;
-    for (; at < end && IsDigitCharacter(*at); ++at) exponent = std::min(exponent * 10 + (*at - '0'), LargestExponent);
+    for (; at != end && IsDigitCharacter(*at); ++at) exponent = std::min(exponent * 10 + (*at - '0'), LargestExponent);
     text.Exponent = negativeExponent ? -exponent : exponent;
   }
-  if (at < end && *at == ' ') return -1;
+  if (at != end && *at == ' ') return -1;
   return static_cast<int>(at - begin);
 }
 
@@ -240,7 +230,7 @@ std::uint64_t ExactWhole(const DecimalText& text) {
   int p = text.Scale - (SignificantDigits - text.Kept) + text.Exponent;
   p = std::clamp(p, LowestPower, HighestPower);
   Extended product = ScaleByPowerOfTen(MakeExtended(m, 0), p);
-  if (CompareReal(product, TooLargeForDouble) != Less) {
+  if (p > HighestSmallPower && CompareReal(product, TooLargeForDouble) != Less) {
     number.TooLarge = true;
     return;
   }

@@ -115,9 +115,12 @@ inline constexpr std::uint16_t Uncommon = 0xFFFF;
 // value, else one with the exponent Uncommon.
 constexpr SoftExtended RoundedCommon(bool negative, int exponent, std::uint64_t top, std::uint64_t bottom,
                                      bool sticky) {
-  // Without a branch: the rest is as often above a half as below it.
-  const std::uint64_t up = (bottom > IntegerBit ? 1 : 0) | ((bottom == IntegerBit ? 1 : 0) & ((sticky ? 1 : 0) | top));
-  top += up & 1;
+  // Up when the bottom passes a half, or reaches it and the top is odd or
+  // the sticky bit set: the carry out of the bottom plus a half less one,
+  // plus that bit.  No branch, since the rest is as often above a half as
+  // below it.
+  std::uint64_t sum = 0;
+  top += __builtin_add_overflow(bottom, IntegerBit - 1 + ((top | (sticky ? 1 : 0)) & 1), &sum) ? 1 : 0;
   if (top == 0) [[unlikely]] {  // all ones rounded up: the next power of two
     top = IntegerBit;
     ++exponent;
@@ -182,14 +185,13 @@ constexpr SoftExtended RoundedCommon(bool negative, int exponent, std::uint64_t 
 
 [[gnu::always_inline]] inline SoftExtended Product(SoftExtended a, SoftExtended b) {
   if (IsNormal(a) && IsNormal(b)) {
-    Wide m = static_cast<Wide>(a.Significand) * b.Significand;  // from 2^126 up to 2^128
-    int exponent = a.Exponent + b.Exponent - ExponentBias + 1;
-    if ((m >> 127) == 0) {
-      m <<= 1;
-      --exponent;
-    }
-    const SoftExtended r = RoundedCommon(a.Negative != b.Negative, exponent, static_cast<std::uint64_t>(m >> 64),
-                                         static_cast<std::uint64_t>(m), false);
+    const Wide m = static_cast<Wide>(a.Significand) * b.Significand;  // from 2^126 up to 2^128
+    // Up one place when below 2^127, without a branch: as often as not.
+    const auto high = static_cast<std::uint64_t>(m >> 64), low = static_cast<std::uint64_t>(m);
+    const std::uint64_t below = (high >> 63) ^ 1;
+    const int exponent = a.Exponent + b.Exponent - ExponentBias + 1 - static_cast<int>(below);
+    const std::uint64_t top = high << below | ((low >> 63) & below), bottom = low << below;
+    const SoftExtended r = RoundedCommon(a.Negative != b.Negative, exponent, top, bottom, false);
     if (r.Exponent != Uncommon) return r;
   }
   return GeneralProduct(a, b);
@@ -225,10 +227,10 @@ inline Division DivideSignificands(std::uint64_t x, std::uint64_t y) {
     const Division d = DivideSignificands(a.Significand, b.Significand);
     int exponent = a.Exponent - b.Exponent + ExponentBias - (d.Shifted ? 1 : 0);
     // The rest of the quotient is d.Remainder / y: above a half when twice the
-    // remainder exceeds y, a tie when it equals it.
+    // remainder exceeds y, a tie when it equals it (rounded up when odd).
     const std::uint64_t other = b.Significand - d.Remainder;
     std::uint64_t kept = d.Quotient;
-    kept += (d.Remainder > other ? 1 : 0) | ((d.Remainder == other ? 1 : 0) & kept & 1);
+    kept += other < d.Remainder + (kept & 1) ? 1 : 0;
     if (kept == 0) [[unlikely]] {
       kept = IntegerBit;
       ++exponent;
@@ -253,7 +255,7 @@ inline float RoundedToSingle(SoftExtended x) {
   constexpr std::uint64_t Half = std::uint64_t{1} << (Dropped - 1);
   std::uint64_t kept = x.Significand >> Dropped;  // 24 bits, the integer bit the lowest of the field
   const std::uint64_t rest = x.Significand & ((std::uint64_t{1} << Dropped) - 1);
-  kept += (rest > Half ? 1 : 0) | ((rest == Half ? 1 : 0) & kept & 1);
+  kept += (rest + (Half - 1) + (kept & 1)) >> Dropped;  // past a half, or a half and odd
   const std::uint64_t bits = (static_cast<std::uint64_t>(field - 1) << 23) + kept;
   return std::bit_cast<float>(static_cast<std::uint32_t>(bits | static_cast<std::uint64_t>(x.Negative) << 31));
 }
@@ -265,7 +267,7 @@ inline double RoundedToDouble(SoftExtended x) {
   constexpr std::uint64_t Half = std::uint64_t{1} << (Dropped - 1);
   std::uint64_t kept = x.Significand >> Dropped;  // 53 bits, the integer bit the lowest of the field
   const std::uint64_t rest = x.Significand & ((std::uint64_t{1} << Dropped) - 1);
-  kept += (rest > Half ? 1 : 0) | ((rest == Half ? 1 : 0) & kept & 1);
+  kept += (rest + (Half - 1) + (kept & 1)) >> Dropped;  // past a half, or a half and odd
   const std::uint64_t bits = (static_cast<std::uint64_t>(field - 1) << 52) + kept;
   return std::bit_cast<double>(bits | static_cast<std::uint64_t>(x.Negative) << 63);
 }
