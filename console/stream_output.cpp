@@ -14,39 +14,15 @@ namespace {
 
 constexpr std::string_view CrLf = "\r\n";
 
-// The bytes of a word that are 0, each as its top bit; below the lowest one
-// that is 0 none is set falsely, so the lowest set bit is exact.
-constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
-  return (word - 0x0101010101010101) & ~word & 0x8080808080808080;
-}
-
-// The line ends among the eight bytes at `at`, each as the top bit of its
-// byte, the first byte lowest.
-std::uint64_t LineEndsAt(const char* at) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, at, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return ZeroBytes(word ^ 0x0D0D0D0D0D0D0D0D) | ZeroBytes(word ^ 0x0A0A0A0A0A0A0A0A);
-}
-
-// The position of the first carriage return or line feed, or the length:
-// eight bytes at a time, the last eight read where they end, over bytes
-// already looked at.
+// The position of the first carriage return or line feed, or the length.
+// The C library's memchr looks at many bytes at a time: the line feed first,
+// then the carriage return before it.
 std::size_t LineEndIn(std::string_view text) {
-  const std::size_t size = text.size();
-  if (size < 8) {
-    std::size_t i = 0;
-    while (i < size && text[i] != '\r' && text[i] != '\n') ++i;
-    return i;
-  }
-  for (std::size_t i = 0; i + 8 <= size; i += 8) {
-    if (const std::uint64_t ends = LineEndsAt(text.data() + i); ends != 0)
-      return i + static_cast<std::size_t>(std::countr_zero(ends) / 8);
-  }
-  if (size % 8 == 0) return size;
-  // The last eight bytes, of which the first 8 - size % 8 were looked at.
-  const std::uint64_t ends = LineEndsAt(text.data() + size - 8) >> (8 * (8 - size % 8));
-  return ends != 0 ? size - size % 8 + static_cast<std::size_t>(std::countr_zero(ends) / 8) : size;
+  const char* const data = text.data();
+  const auto* feed = static_cast<const char*>(std::memchr(data, '\n', text.size()));
+  const std::size_t before = feed != nullptr ? static_cast<std::size_t>(feed - data) : text.size();
+  const auto* carriage = static_cast<const char*>(std::memchr(data, '\r', before));
+  return carriage != nullptr ? static_cast<std::size_t>(carriage - data) : before;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 // program changes them; a handler reads them, so each count is stored after
 // the bytes it covers are in place, and a piece being written is announced
 // in InWrite first.
-constexpr std::size_t HeldCapacity = std::size_t{16} * 1024;
+constexpr std::size_t HeldCapacity = std::size_t{64} * 1024;
 char Held[HeldCapacity];
 std::atomic<std::size_t> HeldStart{0};
 std::atomic<std::size_t> HeldEnd{0};
