@@ -9,7 +9,6 @@
 // Built for the unit of the build: the x87 unit in build/ci, the software
 // unit in build/soft.
 #include <mpfr.h>
-#include <quadmath.h>
 
 #include <cmath>
 #include <cstdint>
@@ -19,6 +18,10 @@
 
 #include "bench/peer_comparison.h"
 #include "numeric/numeric.h"
+
+// The one function of libquadmath used here, declared here rather than
+// through its header, which only GCC's own include folder holds.
+extern "C" __float128 powq(__float128 x, __float128 y);
 
 namespace {
 

@@ -9,7 +9,6 @@
 // The x87 unit and the software unit also compare on CompareReal, the store
 // to Double and PowerOf.
 #include <mpfr.h>
-#include <quadmath.h>
 
 #include <cstdint>
 #include <random>
@@ -18,6 +17,10 @@
 
 #include "bench/peer_comparison.h"
 #include "tests/unit/unit_probe.h"
+
+// The one function of libquadmath used here, declared here rather than
+// through its header, which only GCC's own include folder holds.
+extern "C" __float128 scalbnq(__float128 x, int n);
 
 namespace {
 
