@@ -1,11 +1,14 @@
 // A long scripted session from a file to a file, as a script runs the
-// program, against `cat` copying the same file in the same run:
+// program, against `cat` writing the session's own output from a file to a
+// file in the same run:
+//   - the wall time of the session against that of `cat`, the two run in
+//     turn several times, the median and the fastest of each;
 //   - write calls per KB of the program's output (the kernel's count of the
 //     process's write calls, read from /proc before the ended process is
-//     reaped); target at most one write per 4 KB (0.25 per KB);
-//   - how fast the program reads its input, in MB/s, against `cat`.
+//     reaped); target at most one write per 4 KB (0.25 per KB).
 // Both run in a session of their own without a terminal, so every write
 // goes to the output file.
+//   redirected_stream_bench [PROGRAM]   (default: the program of this build)
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -28,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view EveryScreenKeys =
     "1\r212\rn\r2\r100\rn\r3\r12\rkkkkkn\r4\r6\r1\r7\rkq\r5\r2\r10\rn\r6\r10\rn\r7\r3\r4\rn\r8\r5\r3\rn\r";
 constexpr std::size_t InputBytes = 1 << 20;
-constexpr int Runs = 3;
+constexpr int Runs = 7;
 
 struct Run {
   double Seconds = 0;
@@ -80,41 +84,53 @@ Run RunFileToFile(const char* program, const char* input, const char* output) {
   return run;
 }
 
-// The fastest of `Runs` runs.
-Run Best(const char* program, const char* input, const char* output) {
-  Run best = RunFileToFile(program, input, output);
-  for (int i = 1; i < Runs; ++i) {
-    const Run run = RunFileToFile(program, input, output);
-    if (run.Seconds < best.Seconds) best = run;
-  }
-  return best;
+double Median(std::vector<double> seconds) {
+  std::sort(seconds.begin(), seconds.end());
+  const std::size_t n = seconds.size();
+  return n % 2 == 1 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Another build of the program may be named, to compare builds.
+  const char* programPath = argc > 1 ? argv[1] : QUORB_PROGRAM;
   char folder[] = "/tmp/quorb-stream-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
-  const std::string input = std::string(folder) + "/input", output = std::string(folder) + "/output";
+  const std::string input = std::string(folder) + "/input", output = std::string(folder) + "/output",
+                    copy = std::string(folder) + "/copy";
   {
     std::ofstream file(input, std::ios::binary);
     std::size_t written = 0;
     for (; written < InputBytes; written += EveryScreenKeys.size()) file << EveryScreenKeys;
     file << "0\r";
   }
+  // The session once first, so that `cat` has its output to write; then the
+  // two in turn.
+  Run program = RunFileToFile(programPath, input.c_str(), output.c_str());
+  std::vector<double> programSeconds, catSeconds;
+  for (int i = 0; i < Runs; ++i) {
+    program = RunFileToFile(programPath, input.c_str(), output.c_str());
+    programSeconds.push_back(program.Seconds);
+    catSeconds.push_back(RunFileToFile("/bin/cat", output.c_str(), copy.c_str()).Seconds);
+  }
   const double megabytes = static_cast<double>(InputBytes) / 1e6;
-  const Run program = Best(QUORB_PROGRAM, input.c_str(), output.c_str());
-  const Run cat = Best("/bin/cat", input.c_str(), output.c_str());
   const double perKilobyte = static_cast<double>(program.WriteCalls) * 1024 / static_cast<double>(program.BytesWritten);
   std::printf(
       "file to file, %.1f MB in, %.1f MB out: %ld writes, %.3f writes per KB of output (target <= 0.25), "
       "%.2f writes per input byte\n",
       megabytes, static_cast<double>(program.BytesWritten) / 1e6, program.WriteCalls, perKilobyte,
       static_cast<double>(program.WriteCalls) / static_cast<double>(InputBytes));
-  std::printf("input read at %.2f MB/s  (cat %.1f MB/s, program/cat ratio %.4f)\n", megabytes / program.Seconds,
-              megabytes / cat.Seconds, cat.Seconds / program.Seconds);
+  const double programMedian = Median(programSeconds), catMedian = Median(catSeconds);
+  const double programFastest = *std::min_element(programSeconds.begin(), programSeconds.end());
+  const double catFastest = *std::min_element(catSeconds.begin(), catSeconds.end());
+  std::printf("session %.1f ms, cat writing its output %.1f ms (medians of %d; fastest %.1f and %.1f ms)\n",
+              programMedian * 1e3, catMedian * 1e3, Runs, programFastest * 1e3, catFastest * 1e3);
+  std::printf("session/cat wall-time ratio: median %.2f, fastest %.2f (target <= 2)\n", programMedian / catMedian,
+              programFastest / catFastest);
   std::remove(input.c_str());
   std::remove(output.c_str());
+  std::remove(copy.c_str());
   rmdir(folder);
   return 0;
 }

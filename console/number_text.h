@@ -7,10 +7,12 @@
 
 // The characters of a number's text, held in place and returned by value.
 // The longest printed item fits: a Double in exponent form (23 characters)
-// and the blank that printing appends.
+// and the blank that printing appends.  The room after it takes the pieces
+// of a fixed size that the text is written in.
 struct NumberText {
   static constexpr int Capacity = 24;
-  char Characters[Capacity];
+  static constexpr int Room = Capacity + 16;
+  char Characters[Room];
   int Length = 0;
   std::string_view View() const { return {Characters, static_cast<std::size_t>(Length)}; }
 };

@@ -16,9 +16,18 @@
 // between two Doubles; there either neighbour may come out.  Typed numbers of
 // up to 17 significant digits lose nothing to the 18-digit cut.
 //
+// Speed.  A number written without blanks, the common form, is read in one
+// pass, eight digits at a time where it can be; one with blanks is read
+// again by the general rules.  A whole number of up to 15 digits is a Double
+// exactly, and the scaling would give it back (see ExactWhole), so it is
+// stored without the scaling.
+//
 // Hexadecimal and octal forms are read exactly into a 32-bit pattern.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "console/input_statement.h"
 #include "console/line_text.h"
@@ -34,6 +43,9 @@ constexpr int HighestPower = 314;
 // (2 - 2^-53) * 2^1023: the magnitudes from here on round beyond the largest
 // Double.
 constexpr Extended TooLargeForDouble = MakeExtended((std::uint64_t{1} << 54) - 1, 970);
+// Up to this power M * 10^P < 10^308, and the scaled product, within 6 *
+// 2^-64 of it, stays far below TooLargeForDouble.
+constexpr int HighestSmallPower = 308 - SignificantDigits;
 // Past this, a digit string is outside the Long range whatever its sign.
 constexpr std::int64_t WholeCap = std::int64_t{1} << 32;
 
@@ -98,21 +110,134 @@ int ReadDecimal(std::string_view line, int i, DecimalText& text) {
   return i;
 }
 
-void SetDecimalValue(const DecimalText& text, ScannedNumber& number) {
+// Eight digit characters as one number: the bytes less "0" first joined in
+// pairs (ten times a digit plus the next, in the low byte of each 16-bit
+// lane), then the pairs in fours (in the low half of each 32-bit lane), then
+// the two fours.  No lane's sum reaches the next lane.
+std::uint64_t EightDigitsValue(std::uint64_t characters) {
+  std::uint64_t digits = characters - 0x3030303030303030;
+  std::uint64_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FF;
+  std::uint64_t fours = (pairs * 100 + (pairs >> 16)) & 0x0000FFFF0000FFFF;
+  return (fours & 0xFFFF) * 10000 + (fours >> 32);
+}
+
+// The eight characters at `at`, the first in the lowest byte, when all are
+// digits.
+bool EightDigitsAt(const char* at, const char* end, std::uint64_t& characters) {
+  if (end - at < 8) return false;
+  std::memcpy(&characters, at, sizeof characters);
+  if constexpr (std::endian::native == std::endian::big) characters = __builtin_bswap64(characters);
+  // Each byte at least "0" (no borrow out of it) and at most "9" (no carry
+  // past its top bit when 0x46 is added).
+  return (((characters - 0x3030303030303030) | (characters + 0x4646464646464646)) & 0x8080808080808080) == 0;
+}
+
+bool IsDigitCharacter(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
+// The run of digits from `at` appended to `value`, eight at a time where
+// eight are there; returns where the run ends.  Past 19 digits `value` wraps,
+// which the caller, who counts the digits, never uses.
+[[gnu::always_inline]] inline const char* AppendDigits(const char* at, const char* end, std::uint64_t& value) {
+  for (std::uint64_t characters; EightDigitsAt(at, end, characters); at += 8)
+    value = value * 100000000 + EightDigitsValue(characters);
+  for (; at != end; ++at) {
+    const unsigned digit = static_cast<unsigned char>(*at) - static_cast<unsigned>('0');
+    if (digit > 9) break;
+    value = value * 10 + digit;
+  }
+  return at;
+}
+
+// The same reading as ReadDecimal for a number written without a blank, the
+// common form, in one pass over the characters.  It gives up, returning -1,
+// where a blank follows a part of the number, since the number may go on
+// after it, and for more than 18 significant digits, which are rare;
+// ReadDecimal then starts again.  Otherwise it fills `text` as ReadDecimal
+// would and returns the same end.
+[[gnu::always_inline]] inline int ReadUnbrokenDecimal(std::string_view line, int i, DecimalText& text) {
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  const char* at = begin + i;
+  if (at != end && (*at == '+' || *at == '-')) text.Negative = *at++ == '-';
+  while (at != end && *at == '0') ++at;  // leading zeros: no place of their own
+  const char* digits = at;
+  std::uint64_t mantissa = 0;
+  at = AppendDigits(at, end, mantissa);
+  int kept = static_cast<int>(at - digits);
+  if (kept > SignificantDigits) return -1;
+  // At most 18 digits: exact, and capped as ReadDecimal caps them.
+  text.Whole = static_cast<std::int64_t>(std::min<std::uint64_t>(mantissa, WholeCap));
+  int scale = 0;
+  if (at != end && *at == '.') {
+    text.Point = true;
+    const char* const fraction = ++at;
+    if (kept == 0) {
+      while (at != end && *at == '0') ++at;  // zeros that only move the point
+    }
+    digits = at;
+    at = AppendDigits(at, end, mantissa);
+    kept += static_cast<int>(at - digits);
+    if (kept > SignificantDigits) return -1;
+    scale = -static_cast<int>(at - fraction);
+  }
+  text.Mantissa = mantissa;
+  text.Kept = kept;
+  text.Scale = scale;
+  if (at != end && (*at == 'E' || *at == 'e' || *at == 'D' || *at == 'd')) {
+    text.ExponentLetter = true;
+    ++at;
+    bool negativeExponent = false;
+    if (at != end && (*at == '+' || *at == '-')) negativeExponent = *at++ == '-';
+    int exponent = 0;
+    for (; at != end && IsDigitCharacter(*at); ++at) exponent = std::min(exponent * 10 + (*at - '0'), LargestExponent);
+    text.Exponent = negativeExponent ? -exponent : exponent;
+  }
+  if (at != end && *at == ' ') return -1;
+  return static_cast<int>(at - begin);
+}
+
+// 10^n for n = 0..18.
+constexpr std::array<std::uint64_t, SignificantDigits + 1> WholePowers = [] {
+  std::array<std::uint64_t, SignificantDigits + 1> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// The typed value when it is a whole number of at most 15 digits, which a
+// Double holds exactly (10^15 < 2^53); otherwise 0.  Such a value needs no
+// scaling: the scaled product lies within 6 * 2^-64 (relative) of it, far
+// inside half the gap to the next Double, so it rounds back to it.
+constexpr int ExactDigits = 15;
+
+std::uint64_t ExactWhole(const DecimalText& text) {
+  const int power = text.Scale + text.Exponent;
+  if (power < 0 || text.Kept + power > ExactDigits) return 0;
+  return text.Mantissa * WholePowers[power];
+}
+
+[[gnu::always_inline]] inline void SetDecimalValue(const DecimalText& text, ScannedNumber& number) {
   if (text.Kept == 0) return;  // no nonzero digit: +0
-  std::uint64_t m = text.Mantissa;
-  for (int k = text.Kept; k < SignificantDigits; ++k) m *= 10;
+  if (const std::uint64_t whole = ExactWhole(text); whole != 0) {
+    const Extended exact = MakeExtended(whole, 0);
+    number.Value = StoreRounded<Double>(text.Negative ? -exact : exact);
+    return;
+  }
+  const std::uint64_t m = text.Mantissa * WholePowers[SignificantDigits - text.Kept];
   int p = text.Scale - (SignificantDigits - text.Kept) + text.Exponent;
   p = std::clamp(p, LowestPower, HighestPower);
   Extended product = ScaleByPowerOfTen(MakeExtended(m, 0), p);
-  if (CompareReal(product, TooLargeForDouble) != Less) {
+  if (p > HighestSmallPower && CompareReal(product, TooLargeForDouble) != Less) {
     number.TooLarge = true;
     return;
   }
   number.Value = StoreRounded<Double>(text.Negative ? -product : product);
 }
 
-void SetIntegerText(const DecimalText& text, ScannedNumber& number) {
+[[gnu::always_inline]] inline void SetIntegerText(const DecimalText& text, ScannedNumber& number) {
   if (text.Point || text.ExponentLetter) return;
   std::int64_t value = text.Negative ? -text.Whole : text.Whole;
   if (value < INT32_MIN || value > INT32_MAX) return;
@@ -155,6 +280,16 @@ ScannedNumber ScanRadix(std::string_view line, int i) {
   return number;
 }
 
+// A decimal number read by the general rules, blanks and all.
+[[gnu::noinline]] ScannedNumber ScanDecimal(std::string_view line, int i) {
+  DecimalText text;
+  ScannedNumber number;
+  number.End = ReadDecimal(line, i, text);
+  SetIntegerText(text, number);
+  SetDecimalValue(text, number);
+  return number;
+}
+
 }  // namespace
 
 ScannedNumber ScanNumber(std::string_view line, int position) {
@@ -162,7 +297,8 @@ ScannedNumber ScanNumber(std::string_view line, int position) {
   if (CharAt(line, i) == '&') return ScanRadix(line, i + 1);
   DecimalText text;
   ScannedNumber number;
-  number.End = ReadDecimal(line, i, text);
+  number.End = ReadUnbrokenDecimal(line, i, text);
+  if (number.End < 0) return ScanDecimal(line, i);
   SetIntegerText(text, number);
   SetDecimalValue(text, number);
   return number;

@@ -5,7 +5,9 @@
 // before the program waits for input that is not there yet, and at the end.
 #include "console/stream_output.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -13,10 +15,14 @@ namespace {
 constexpr std::string_view CrLf = "\r\n";
 
 // The position of the first carriage return or line feed, or the length.
+// The C library's memchr looks at many bytes at a time: the line feed first,
+// then the carriage return before it.
 std::size_t LineEndIn(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] != '\r' && text[i] != '\n') ++i;
-  return i;
+  const char* const data = text.data();
+  const auto* feed = static_cast<const char*>(std::memchr(data, '\n', text.size()));
+  const std::size_t before = feed != nullptr ? static_cast<std::size_t>(feed - data) : text.size();
+  const auto* carriage = static_cast<const char*>(std::memchr(data, '\r', before));
+  return carriage != nullptr ? static_cast<std::size_t>(carriage - data) : before;
 }
 
 }  // namespace
@@ -30,20 +36,28 @@ void StreamOutput::PutCodes(std::string_view codes) {
   State.StreamColumn += static_cast<int>(codes.size());
 }
 
+void StreamOutput::PutLineEnd() {
+  PutBytes(CrLf);
+  State.StreamColumn = 1;
+  LineEnded();
+}
+
 void StreamOutput::Put(std::uint8_t code) {
+  if (code == '\r' || code == '\n') {
+    PutLineEnd();
+    return;
+  }
   const char text[] = {static_cast<char>(code)};
-  Put(std::string_view(text, 1));
+  PutCodes(std::string_view(text, 1));
 }
 
 // The text between line ends as it is, each line end as 13 10.
 void StreamOutput::Put(std::string_view text) {
   for (;;) {
     const std::size_t lineEnd = LineEndIn(text);
-    PutCodes(text.substr(0, lineEnd));
+    if (lineEnd != 0) PutCodes(text.substr(0, lineEnd));
     if (lineEnd == text.size()) return;
-    PutBytes(CrLf);
-    State.StreamColumn = 1;
-    LineEnded();
+    PutLineEnd();
     text.remove_prefix(lineEnd + 1);
   }
 }

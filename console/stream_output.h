@@ -43,6 +43,8 @@ class StreamOutput : public ConsoleOutput {
   virtual void LineEnded() {}
   // Bytes into the stream as they are.
   void PutBytes(std::string_view bytes);
+  // 13 10, and the column back to 1.
+  void PutLineEnd();
 
  private:
   ByteOutput& Stream;

@@ -1,6 +1,7 @@
 // The numeric model over the chosen unit: the classification of faulting
-// operations, the stores to Single and Double, the conversion to Long, the
-// exact comparison and the parts of an Extended value.
+// operations, the fault of a store, and the conversion to Long (the stores
+// themselves, the exact comparison and the parts of a value are inline in
+// numeric.h).
 //
 // Every check here is an explicit test of a result that the unit has already
 // rounded with its faults masked; nothing reads or clears a status on the
@@ -22,17 +23,6 @@ namespace {
 constexpr std::int64_t LongLow = -2147483648LL;
 constexpr std::int64_t LongHigh = 2147483647LL;
 
-[[noreturn, gnu::cold]] void StoreFault(const void* where) { RaiseRunTimeError(OverflowError, where); }
-
-// A rounded store of a finite value that came out infinite overflowed; a NaN
-// is an invalid operation; an infinity stays an infinity.
-template <class T>
-void CheckStore(T result, Representation value, const void* where) {
-  if (!__builtin_isfinite(result)) [[unlikely]] {
-    if (IsNaN(value) || IsFinite(value)) StoreFault(where);
-  }
-}
-
 bool IsZero(Representation x) { return PartsOf(x).Significand == 0; }
 
 }  // namespace
@@ -44,6 +34,8 @@ namespace numeric_detail {
 #if !defined(__x86_64__)
 const void* ReturnPoint() { return __builtin_return_address(0); }
 #endif
+
+void StoreFault(const void* where) { RaiseRunTimeError(OverflowError, where); }
 
 void ArithmeticFault(Extended left, Extended right, char operation, const void* where) {
   Representation a = Access::Of(left);
@@ -64,20 +56,6 @@ void ArithmeticFault(Extended left, Extended right, char operation, const void* 
 
 }  // namespace numeric_detail
 
-template <>
-[[gnu::noinline]] Single StoreRounded<Single>(Extended value) {
-  Single result = RoundedToSingle(Access::Of(value));
-  CheckStore(result, Access::Of(value), __builtin_return_address(0));
-  return result;
-}
-
-template <>
-[[gnu::noinline]] Double StoreRounded<Double>(Extended value) {
-  Double result = RoundedToDouble(Access::Of(value));
-  CheckStore(result, Access::Of(value), __builtin_return_address(0));
-  return result;
-}
-
 [[gnu::noinline]] Long RealToLong(Extended value) {
   // The unit gives INT64_MIN for a NaN and for a magnitude of 2^63 or more,
   // which the range test rejects.
@@ -88,13 +66,5 @@ template <>
     StoreFault(__builtin_return_address(0));
   return static_cast<Long>(rounded);
 }
-
-Ordering CompareReal(Extended a, Extended b) {
-  if (IsLess(Access::Of(a), Access::Of(b))) return Less;
-  if (IsLess(Access::Of(b), Access::Of(a))) return Greater;
-  return Equal;
-}
-
-ExtendedParts Decompose(Extended x) { return PartsOf(Access::Of(x)); }
 
 }  // namespace QUORB_EXTENDED_NAMESPACE

@@ -134,9 +134,6 @@ class Extended {
 // beyond the range, an infinity).
 constexpr Extended MakeExtended(std::uint64_t whole, int power);
 
-// The parts of x, as its representation holds them.
-ExtendedParts Decompose(Extended x);
-
 namespace numeric_detail {
 // The representation, for the numeric model's own code.
 struct Access {
@@ -152,6 +149,9 @@ struct Access {
 constexpr Extended MakeExtended(std::uint64_t whole, int power) {
   return numeric_detail::Access::Make(numeric_detail::MakeValue(whole, power));
 }
+
+// The parts of x, as its representation holds them.
+inline ExtendedParts Decompose(Extended x) { return numeric_detail::PartsOf(numeric_detail::Access::Of(x)); }
 
 // The four operations.  A result that is not finite although both operands
 // are is a fault; so is a NaN result.  The checks are inlined into the caller
@@ -210,12 +210,35 @@ constexpr Extended operator-(Extended a) {
 // Rounds once, to nearest with ties to even.  A finite value that rounds
 // beyond the type's largest finite value raises error 6; a value below the
 // smallest normal becomes a subnormal or zero; an infinity stays an infinity.
+// Inline, with its fault out of line, so that a store costs the rounding and
+// one test, and a fault's location is the caller's own code, as for the
+// operators.
+namespace numeric_detail {
+[[noreturn, gnu::noinline, gnu::cold]] void StoreFault(const void* where);
+
+template <class T>
+[[gnu::always_inline]] inline T Stored(T result, Representation value) {
+  // A finite value that came out infinite overflowed; a NaN is an invalid
+  // operation; an infinity stays an infinity.
+  if (!__builtin_isfinite(result)) [[unlikely]] {
+    if (IsNaN(value) || IsFinite(value)) StoreFault(CodeAddressHere());
+  }
+  return result;
+}
+}  // namespace numeric_detail
+
 template <class T>
 T StoreRounded(Extended value);
 template <>
-Single StoreRounded<Single>(Extended value);
+[[gnu::always_inline]] inline Single StoreRounded<Single>(Extended value) {
+  using namespace numeric_detail;
+  return Stored(RoundedToSingle(Access::Of(value)), Access::Of(value));
+}
 template <>
-Double StoreRounded<Double>(Extended value);
+[[gnu::always_inline]] inline Double StoreRounded<Double>(Extended value) {
+  using namespace numeric_detail;
+  return Stored(RoundedToDouble(Access::Of(value)), Access::Of(value));
+}
 
 // Nearest integer, ties to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2); outside the
 // Long range (or a NaN) raises error 6.
@@ -223,7 +246,12 @@ Long RealToLong(Extended value);
 constexpr Extended LongToReal(Long value) { return Extended(value); }
 
 // Exact comparison; +0 and -0 are Equal.
-Ordering CompareReal(Extended a, Extended b);
+[[gnu::always_inline]] inline Ordering CompareReal(Extended a, Extended b) {
+  using namespace numeric_detail;
+  if (IsLess(Access::Of(a), Access::Of(b))) return Less;
+  if (IsLess(Access::Of(b), Access::Of(a))) return Greater;
+  return Equal;
+}
 
 // ---------------------------------------------------------------------------
 // Powers of ten.
@@ -232,13 +260,41 @@ Ordering CompareReal(Extended a, Extended b);
 // 10^8..10^56) and for k = 2 with d = 1..5 (10^64..10^320), and their
 // reciprocals; each entry is the Extended value nearest the exact power.
 inline constexpr int LargestScalePower = 5 * 64 + 7 * 8 + 7;  // 383
-Extended PowerOfTenEntry(int digit, int position, bool reciprocal);
+
+namespace numeric_detail {
+// The entries as values, [reciprocal][k][d - 1] for 10^(d * 8^k) and its
+// reciprocal (numeric/powers_of_ten.cpp); inline below, so that the scaling
+// keeps its values in the unit's registers.
+inline constexpr int PowerPositions = 3;
+inline constexpr int PowerDigits = 7;
+struct PowerTableValues {
+  Extended Entries[2][PowerPositions][PowerDigits];
+};
+extern const PowerTableValues PowerTable;
+}  // namespace numeric_detail
+
+inline Extended PowerOfTenEntry(int digit, int position, bool reciprocal) {
+  return numeric_detail::PowerTable.Entries[reciprocal ? 1 : 0][position][digit - 1];
+}
 
 // x * 10^p: one multiplication by a table entry for each nonzero base-8 digit
 // of |p|, lowest digit first, each product rounded to Extended.
 // |p| <= LargestScalePower.  No fault checks: the result may overflow to an
 // infinity or underflow to zero, which the callers expect and test for.
-Extended ScaleByPowerOfTen(Extended x, int p);
+[[gnu::always_inline]] inline Extended ScaleByPowerOfTen(Extended x, int p) {
+  using namespace numeric_detail;
+  static_assert(LargestScalePower < 8 * 8 * 8, "three base-8 digits");
+  const bool reciprocal = p < 0;
+  const int magnitude = reciprocal ? -p : p;
+  const auto& entries = PowerTable.Entries[reciprocal ? 1 : 0];
+  // Written out position by position, so that the value stays in the unit's
+  // registers from one product to the next.
+  Representation result = Access::Of(x);
+  if (const int digit = magnitude & 7; digit != 0) result = Product(result, Access::Of(entries[0][digit - 1]));
+  if (const int digit = magnitude >> 3 & 7; digit != 0) result = Product(result, Access::Of(entries[1][digit - 1]));
+  if (const int digit = magnitude >> 6; digit != 0) result = Product(result, Access::Of(entries[2][digit - 1]));
+  return Access::Make(result);
+}
 
 // ---------------------------------------------------------------------------
 // Power and long-integer operations.

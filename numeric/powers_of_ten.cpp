@@ -1,10 +1,8 @@
-// The table of powers of ten and the scaling of a value by 10^p.
+// The table of powers of ten (the scaling by them is inline in numeric.h).
 //
 // Each entry is the Extended value nearest the exact power, written as its
 // 64-bit significand and the power of two of its lowest bit; the unit tests
 // check every one against the exact power.
-#include <array>
-
 #include "numeric/numeric.h"
 
 // The model belongs to the namespace of the chosen unit.
@@ -12,8 +10,8 @@ inline namespace QUORB_EXTENDED_NAMESPACE {
 
 namespace {
 
-constexpr int Positions = 3;
-constexpr int Digits = 7;
+constexpr int Positions = numeric_detail::PowerPositions;
+constexpr int Digits = numeric_detail::PowerDigits;
 
 struct Entry {
   std::uint64_t Significand;
@@ -82,36 +80,21 @@ constexpr Entry Reciprocals[Positions][Digits] = {
     },
 };
 
-using Table = std::array<std::array<Extended, Digits>, Positions>;
-
 // The entries as Extended values, made at compile time.
-constexpr Table ValuesOf(const Entry (&entries)[Positions][Digits]) {
-  Table table{};
-  for (int k = 0; k < Positions; ++k)
-    for (int d = 0; d < Digits; ++d) table[k][d] = MakeExtended(entries[k][d].Significand, entries[k][d].Power);
+constexpr numeric_detail::PowerTableValues ValuesOf(const Entry (&powers)[Positions][Digits],
+                                                    const Entry (&reciprocals)[Positions][Digits]) {
+  numeric_detail::PowerTableValues table{};
+  for (int k = 0; k < Positions; ++k) {
+    for (int d = 0; d < Digits; ++d) {
+      table.Entries[0][k][d] = MakeExtended(powers[k][d].Significand, powers[k][d].Power);
+      table.Entries[1][k][d] = MakeExtended(reciprocals[k][d].Significand, reciprocals[k][d].Power);
+    }
+  }
   return table;
 }
-constexpr Table PowerValues = ValuesOf(Powers);
-constexpr Table ReciprocalValues = ValuesOf(Reciprocals);
 
 }  // namespace
 
-Extended PowerOfTenEntry(int digit, int position, bool reciprocal) {
-  return (reciprocal ? ReciprocalValues : PowerValues)[position][digit - 1];
-}
-
-Extended ScaleByPowerOfTen(Extended x, int p) {
-  using namespace numeric_detail;
-  bool reciprocal = p < 0;
-  int magnitude = reciprocal ? -p : p;
-  Representation result = Access::Of(x);
-  // Overflow to an infinity and underflow to zero are wanted here, so the
-  // products are taken unchecked.
-  for (int position = 0; magnitude != 0; ++position, magnitude >>= 3) {
-    int digit = magnitude & 7;
-    if (digit != 0) result = Product(result, Access::Of(PowerOfTenEntry(digit, position, reciprocal)));
-  }
-  return Access::Make(result);
-}
+constexpr numeric_detail::PowerTableValues numeric_detail::PowerTable = ValuesOf(Powers, Reciprocals);
 
 }  // namespace QUORB_EXTENDED_NAMESPACE

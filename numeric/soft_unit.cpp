@@ -75,7 +75,7 @@ Unpacked Unpack(SoftExtended x) {
 
 }  // namespace
 
-SoftExtended Sum(SoftExtended a, SoftExtended b) {
+SoftExtended GeneralSum(SoftExtended a, SoftExtended b) {
   if (!IsFinite(a) || !IsFinite(b)) {
     if (IsNaN(a) || IsNaN(b)) return PropagatedNaN(a, b);
     if (!IsFinite(a) && !IsFinite(b) && a.Negative != b.Negative) return DefaultNaN;  // inf - inf
@@ -98,12 +98,12 @@ SoftExtended Sum(SoftExtended a, SoftExtended b) {
   return RoundToExtended(a.Negative, exponentA + 2 - shift, m << shift);
 }
 
-SoftExtended Difference(SoftExtended a, SoftExtended b) {
+SoftExtended GeneralDifference(SoftExtended a, SoftExtended b) {
   if (IsNaN(b)) return PropagatedNaN(a, b);
-  return Sum(a, Negated(b));
+  return GeneralSum(a, Negated(b));
 }
 
-SoftExtended Product(SoftExtended a, SoftExtended b) {
+SoftExtended GeneralProduct(SoftExtended a, SoftExtended b) {
   bool negative = a.Negative != b.Negative;
   if (!IsFinite(a) || !IsFinite(b)) {
     if (IsNaN(a) || IsNaN(b)) return PropagatedNaN(a, b);
@@ -121,7 +121,7 @@ SoftExtended Product(SoftExtended a, SoftExtended b) {
   return RoundToExtended(negative, exponent, m);
 }
 
-SoftExtended Quotient(SoftExtended a, SoftExtended b) {
+SoftExtended GeneralQuotient(SoftExtended a, SoftExtended b) {
   bool negative = a.Negative != b.Negative;
   if (!IsFinite(a) || !IsFinite(b)) {
     if (IsNaN(a) || IsNaN(b)) return PropagatedNaN(a, b);
@@ -178,11 +178,11 @@ std::uint64_t RoundedMagnitude(Unpacked u) {
 
 }  // namespace
 
-float RoundedToSingle(SoftExtended x) {
+float GeneralRoundedToSingle(SoftExtended x) {
   return std::bit_cast<float>(static_cast<std::uint32_t>(RoundedBits(x, 23, 8)));
 }
 
-double RoundedToDouble(SoftExtended x) { return std::bit_cast<double>(RoundedBits(x, 52, 11)); }
+double GeneralRoundedToDouble(SoftExtended x) { return std::bit_cast<double>(RoundedBits(x, 52, 11)); }
 
 std::int64_t RoundedToInt64(SoftExtended x) {
   constexpr std::int64_t Indefinite = INT64_MIN;
@@ -194,18 +194,6 @@ std::int64_t RoundedToInt64(SoftExtended x) {
   if (magnitude >= HalfWay) return Indefinite;  // 2^63: the same bits as -2^63
   auto value = static_cast<std::int64_t>(magnitude);
   return x.Negative ? -value : value;
-}
-
-bool IsLess(SoftExtended a, SoftExtended b) {
-  if (IsNaN(a) || IsNaN(b)) return false;
-  bool negativeA = a.Negative && !IsZero(a);
-  bool negativeB = b.Negative && !IsZero(b);
-  if (negativeA != negativeB) return negativeA;
-  // Canonical values order as (exponent, significand).
-  auto magnitudeLess = [](SoftExtended x, SoftExtended y) {
-    return x.Exponent != y.Exponent ? x.Exponent < y.Exponent : x.Significand < y.Significand;
-  };
-  return negativeA ? magnitudeLess(b, a) : magnitudeLess(a, b);
 }
 
 SoftExtended RoundedToWhole(SoftExtended x) {

@@ -19,7 +19,7 @@ namespace {
 // program changes them; a handler reads them, so each count is stored after
 // the bytes it covers are in place, and a piece being written is announced
 // in InWrite first.
-constexpr std::size_t HeldCapacity = std::size_t{16} * 1024;
+constexpr std::size_t HeldCapacity = std::size_t{64} * 1024;
 char Held[HeldCapacity];
 std::atomic<std::size_t> HeldStart{0};
 std::atomic<std::size_t> HeldEnd{0};
@@ -104,13 +104,22 @@ StandardOutputStream::StandardOutputStream() {
   OutputMayBlock = fstat(STDOUT_FILENO, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
 }
 
+// Only this thread changes HeldEnd, so it reads its own value relaxed; the
+// store releases, so that a handler that finds the new count finds the
+// bytes it covers, without the full fence that a plain store would cost on
+// every piece.
 void StandardOutputStream::WriteBytes(const std::uint8_t* bytes, std::size_t count) {
+  if (const std::size_t end = HeldEnd.load(std::memory_order_relaxed); count <= HeldCapacity - end) [[likely]] {
+    std::memcpy(Held + end, bytes, count);
+    HeldEnd.store(end + count, std::memory_order_release);
+    return;
+  }
   while (count > 0) {
-    if (HeldEnd.load() == HeldCapacity) Flush();
-    const std::size_t end = HeldEnd.load();
+    if (HeldEnd.load(std::memory_order_relaxed) == HeldCapacity) Flush();
+    const std::size_t end = HeldEnd.load(std::memory_order_relaxed);
     const std::size_t piece = std::min(count, HeldCapacity - end);
     std::memcpy(Held + end, bytes, piece);
-    HeldEnd.store(end + piece);
+    HeldEnd.store(end + piece, std::memory_order_release);
     bytes += piece;
     count -= piece;
   }

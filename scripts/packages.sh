@@ -7,10 +7,11 @@
 BuildPackages=(g++ cmake ninja-build)
 BuildPackagesWhy="to build the program: the C++20 compiler, CMake and Ninja"
 
-TestPackages=(libgtest-dev libbenchmark-dev libgmp-dev libmpfr-dev libvterm-dev pkg-config
+TestPackages=(libgtest-dev libbenchmark-dev libfmt-dev libgmp-dev libmpfr-dev libvterm-dev pkg-config
               ncurses-bin ncurses-base ncurses-term console-data groff-base man-db
               xvfb xterm stterm xdotool)
-TestPackagesWhy="for the tests and the benchmarks: GoogleTest and Google Benchmark, GMP and MPFR (the exact
+TestPackagesWhy="for the tests and the benchmarks: GoogleTest and Google Benchmark, {fmt} (a peer the benchmarks
+  measure against), GMP and MPFR (the exact
   references), libvterm and pkg-config (the terminal emulator the tests read the screen with), the terminfo
   entries and the Linux console's character set, groff and man for the manual page, Xvfb, xterm, st and
   xdotool for the runs in real emulators"

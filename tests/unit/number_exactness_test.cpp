@@ -276,6 +276,30 @@ TEST(NumberExactness, ExactHalvesAfterTheLastKeptDigit) {
   EXPECT_GT(sweep.Checked, 3000);
 }
 
+// Digit strings of every length, with zeros at the end of either half of
+// the sixteen digits, and the subnormal Doubles, whose estimate of k reads
+// the widened value rather than the Double's own fields.
+TEST(NumberExactness, EveryDigitCountAndTheSubnormals) {
+  std::mt19937_64 random(11);
+  Sweep sweep;
+  for (int n = 1; n <= 17; ++n) {
+    for (int i = 0; i < 600; ++i) {
+      std::string digits(1, static_cast<char>('1' + random() % 9));
+      while (static_cast<int>(digits.size()) < n) digits += static_cast<char>('0' + random() % 10);
+      int power = static_cast<int>(random() % 51) - 30;  // within the Single range
+      Double value = std::strtod((digits + "e" + std::to_string(power)).c_str(), nullptr);
+      sweep.Check(value);
+      sweep.Check(static_cast<Single>(value));
+    }
+  }
+  for (int i = 0; i < 20000; ++i) {
+    std::uint64_t fraction = random() >> (12 + random() % 52);
+    sweep.Check(std::bit_cast<Double>(fraction == 0 ? 1 : fraction));
+  }
+  RecordProperty("values", sweep.Checked);
+  EXPECT_EQ(sweep.Failures, 0) << "of " << sweep.Checked;
+}
+
 // The model itself, on values whose texts are known: an exact half at the
 // seventeenth digit is dropped, at the eighth digit of a Single rounded up.
 TEST(NumberExactness, ModelAgreesWithKnownTexts) {

@@ -4,7 +4,9 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -112,6 +114,53 @@ TEST(ScanNumberExactness, TypedDecimalsFollowTheScalingRules) {
       mpq_class ulp = abs(correct.Exact() - model.Exact());
       EXPECT_LT(abs(exact - midpoint) / ulp, mpq_class(3, 1000)) << text;
     }
+  }
+}
+
+// The forms people type, whole numbers among them (read without scaling,
+// since a Double holds them exactly) and runs of digits long enough to be
+// read eight at a time: the same bits as the scaling rules give.
+TEST(ScanNumberExactness, EverydayFormsFollowTheScalingRules) {
+  std::mt19937_64 random(20240602);
+  std::uniform_int_distribution<int> digitCount(1, 20), digit(0, 9), power(-25, 25);
+  const char letters[] = {'E', 'e', 'D', 'd'};
+  for (int sample = 0; sample < 40000; ++sample) {
+    int n = digitCount(random);
+    std::string digits(1, static_cast<char>('1' + digit(random) % 9));
+    while (static_cast<int>(digits.size()) < n) digits += static_cast<char>('0' + digit(random));
+    int point = random() % 3 == 0 ? n : std::uniform_int_distribution<int>(0, n)(random);
+    int zeros = point == 0 ? static_cast<int>(random() % 4) : 0;  // .000ddd
+    int q = random() % 2 == 0 ? power(random) : 0;
+    bool negative = random() % 4 == 0;
+    std::string text = std::string(negative ? "-" : "") + std::string(random() % 5 == 0 ? "00" : "") +
+                       digits.substr(0, static_cast<std::size_t>(point));
+    if (point < n || random() % 4 == 0)
+      text += "." + std::string(static_cast<std::size_t>(zeros), '0') + digits.substr(static_cast<std::size_t>(point));
+    if (q != 0 || random() % 8 == 0) text += letters[random() % 4] + std::to_string(q);
+
+    // The first 18 digits, padded to 18: M * 10^P with P = q - f + (n - 18)
+    // for the f digits after the point.
+    int f = zeros + n - point;
+    mpz_class m(n > 18 ? digits.substr(0, 18) : digits + std::string(static_cast<std::size_t>(18 - n), '0'));
+    Binary model = ModelScan(m, q - f + (n - 18));
+    double expected = negative ? -ToDouble(model) : ToDouble(model);
+    ScannedNumber scanned = ScanNumber(text, 0);
+    ASSERT_FALSE(scanned.TooLarge) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(scanned.Value), std::bit_cast<std::uint64_t>(expected)) << text;
+    ASSERT_EQ(scanned.End, static_cast<int>(text.size())) << text;
+  }
+  // Whole numbers of 16 to 18 digits halfway between two Doubles: no longer
+  // exact in a Double, so they are scaled like every other number, and the
+  // scaling, not the tie rule, decides them.
+  for (int sample = 0; sample < 4000; ++sample) {
+    int e = 53 + static_cast<int>(random() % 7);  // 2^53 .. 2^60
+    std::uint64_t half = std::uint64_t{1} << (e - 53);
+    std::uint64_t x = ((random() >> (64 - 52)) | std::uint64_t{1} << 52) << (e - 52) | half;
+    if (x >= 1000000000000000000) continue;
+    std::string text = std::to_string(x);
+    int n = static_cast<int>(text.size());
+    Binary model = ModelScan(mpz_class(text + std::string(static_cast<std::size_t>(18 - n), '0')), n - 18);
+    ASSERT_EQ(ScanNumber(text, 0).Value, ToDouble(model)) << text;
   }
 }
 

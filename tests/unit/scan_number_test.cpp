@@ -2,8 +2,11 @@
 // value it gets.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 
 #include "console/console.h"
@@ -80,5 +83,31 @@ INSTANTIATE_TEST_SUITE_P(Radix, ScanNumberForms,
                                          ScanCase{" &H1F ", 31, 5}, ScanCase{"&H 1", 0, 2}, ScanCase{"&", 0, 1},
                                          ScanCase{"&8", 0, 1}, ScanCase{"&H-5", 0, 2}),
                          NamedByText);
+
+// Blanks inside a decimal number are skipped, so a number written with a
+// blank after every character reads as the same number, each blank counted
+// in its end.  A number without blanks is read in one pass and one with
+// them by the general rules, so this holds the two readings to each other,
+// on digit runs of every length, leading zeros, points, exponents and
+// characters that end the number.
+TEST(ScanNumberReadings, BlanksAfterEveryCharacterChangeOnlyTheEnd) {
+  std::mt19937_64 random(5);
+  const std::string pieces[] = {"0", "00", "1", "7", "12345678", "9", ".", "E", "e", "D", "d", "+", "-", "x", ",", "%"};
+  for (int sample = 0; sample < 200000; ++sample) {
+    std::string text;
+    for (int count = static_cast<int>(random() % 12); count > 0; --count) {
+      const std::string& piece = pieces[random() % std::size(pieces)];
+      text += random() % 3 == 0 ? piece : pieces[random() % 6];  // mostly digits
+    }
+    std::string spaced;
+    for (char c : text) spaced += std::string(1, c) + " ";
+    ScannedNumber plain = ScanNumber(text, 0), blanks = ScanNumber(spaced, 0);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(blanks.Value), std::bit_cast<std::uint64_t>(plain.Value)) << text;
+    ASSERT_EQ(blanks.TooLarge, plain.TooLarge) << text;
+    ASSERT_EQ(blanks.IsIntegerText, plain.IsIntegerText) << text;
+    ASSERT_EQ(blanks.LongValue, plain.LongValue) << text;
+    ASSERT_EQ(blanks.End, 2 * plain.End) << text;
+  }
+}
 
 }  // namespace

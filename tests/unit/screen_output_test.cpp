@@ -492,6 +492,26 @@ TEST(RedirectedOutput, IsReleasedBeforeEveryWaitForInput) {
   EXPECT_EQ(keys.Released, std::vector<bool>(6, true));
 }
 
+// Each carriage return and each line feed in a text is one line end, 13 10,
+// wherever it stands in texts short and long.
+TEST(RedirectedOutput, EveryLineEndInATextIsThirteenTen) {
+  MemoryPlatform machine;
+  machine.OutputIsConsole = false;
+  StartConsole(machine.Get());
+  std::string expected;
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t at = 0; at < length; at += 3) {
+      std::string text(length, 'x');
+      text[at] = at % 2 == 0 ? '\n' : '\r';
+      WriteText(text);
+      expected += text.substr(0, at) + "\r\n" + text.substr(at + 1);
+    }
+  }
+  WriteText("\r\n\n");
+  expected += "\r\n\r\n\r\n";
+  EXPECT_EQ(machine.Output.Bytes, expected);
+}
+
 TEST(RedirectedOutput, IsHeldWhileTheInputIsThere) {
   MemoryPlatform machine;
   machine.InputIsConsole = false;

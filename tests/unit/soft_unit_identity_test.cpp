@@ -196,6 +196,35 @@ TEST(SoftUnitIdentity, FourOperationsAndTheirFaults) {
   }
 }
 
+// Where the common case of each operation ends: sums whose operands lie 60
+// to 70 places apart, significands at their ends (a lone integer bit, all
+// ones) that carry or cancel, and products and quotients whose exponents
+// land at the ends of the normal range.
+TEST(SoftUnitIdentity, TheEndsOfTheCommonCase) {
+  ValueSource values(1007);
+  const std::uint64_t ends[] = {IntegerBit, IntegerBit | 1, ~std::uint64_t{0}, ~std::uint64_t{0} << 1};
+  auto significand = [&] { return values.Coin() ? ends[values.Between(0, 3)] : values.Bits() | IntegerBit; };
+  for (char operation : {'+', '-', '*', '/'}) {
+    std::string what = std::string("the ends of the common case of ") + operation;
+    Sweep sweep{what.c_str()};
+    for (long i = 0; i < OperationCount / 4; ++i) {
+      ExtendedParts a = Finite(values.Coin(), values.Between(-200, 200), significand());
+      ExtendedParts b = Finite(values.Coin(), a.Exponent - values.Between(60, 70), significand());
+      if (operation == '*' || operation == '/') {
+        int edge =
+            values.Coin() ? LargestExponent - values.Between(-2, 2) : SmallestNormalExponent + values.Between(-2, 2);
+        a.Exponent = values.Between(-100, 100);
+        b.Exponent = operation == '*' ? edge - a.Exponent : a.Exponent - edge;
+      }
+      if (values.Coin()) std::swap(a, b);
+      Outcome x87 = X87Probe.Operate(operation, a, b), soft = SoftProbe.Operate(operation, a, b);
+      if (!sweep.Same(x87, soft, true))
+        ADD_FAILURE() << Text(a) << " " << operation << " " << Text(b) << ": x87 " << Describe(x87) << ", soft "
+                      << Describe(soft);
+    }
+  }
+}
+
 TEST(SoftUnitIdentity, NegationAndComparison) {
   ValueSource values(1002);
   Sweep sweep{"negation and comparison"};

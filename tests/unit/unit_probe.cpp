@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int ChainLength = 4096;
+constexpr int BenchmarkValues = 4096;
 
 Extended FromParts(ExtendedParts parts) {
   Extended magnitude;
@@ -80,27 +80,80 @@ Outcome Power(ExtendedParts base, ExtendedParts exponent) {
   return {Decompose(result), 0, error};
 }
 
-ExtendedParts Chain(char operation, const ExtendedParts* values, int count, int rounds) {
-  // The values are made once, outside the timed loop; each result is stored.
-  static Extended made[ChainLength];
-  static Extended results[ChainLength];
-  if (count > ChainLength) count = ChainLength;
-  for (int i = 0; i < count; ++i) made[i] = FromParts(values[i]);
-  for (int round = 0; round < rounds; ++round) {
-    for (int i = 0; i + 1 < count; ++i) {
-      Extended a = made[i], b = made[i + 1];
-      switch (operation) {
-        case '+': results[i] = a + b; break;
-        case '-': results[i] = a - b; break;
-        case '*': results[i] = a * b; break;
-        case '/': results[i] = a / b; break;
-        case 'p': results[i] = PowerOf(a, b); break;
-        case 'c': results[i] = Extended(Long{CompareReal(a, b)}); break;
-        default: results[i] = Extended(StoreRounded<Double>(a)); break;
-      }
-    }
+// The benchmarks' values, made once by Load, and the results of the
+// independent runs.
+Extended Loaded[BenchmarkValues];
+Extended Results[BenchmarkValues];
+int LoadedCount = 0;
+
+void Load(const ExtendedParts* values, int count) {
+  LoadedCount = count < BenchmarkValues ? count : BenchmarkValues;
+  for (int i = 0; i < LoadedCount; ++i) Loaded[i] = FromParts(values[i]);
+}
+
+// One operation of the benchmarks, written where the loop is, as the
+// program's own code has its operations.
+template <char Code>
+[[gnu::always_inline]] inline Extended Apply(Extended a, Extended b) {
+  if constexpr (Code == '+') return a + b;
+  if constexpr (Code == '-') return a - b;
+  if constexpr (Code == '*') return a * b;
+  if constexpr (Code == '/') return a / b;
+  if constexpr (Code == 'p') return PowerOf(a, b);
+  if constexpr (Code == 'c') return Extended(Long{CompareReal(a, b)});
+  if constexpr (Code == 'd') return Extended(StoreRounded<Double>(a));
+  if constexpr (Code == '=') return a;  // the loop alone
+}
+
+template <char Code>
+ExtendedParts IndependentRuns(int rounds) {
+  for (int round = 0; round < rounds; ++round)
+    for (int i = 0; i + 1 < LoadedCount; ++i) Results[i] = Apply<Code>(Loaded[i], Loaded[i + 1]);
+  return Decompose(Results[LoadedCount / 2]);
+}
+
+// The parts of a chain's last result, taken out of line: reading the parts
+// needs the value in memory, and inlined after a chain on the x87 it would
+// keep the chained value in memory all along the loop.
+[[gnu::noinline]] ExtendedParts PartsOfResult(Extended x) { return Decompose(x); }
+
+template <char Code>
+ExtendedParts DependentRuns(int rounds) {
+  Extended x = Loaded[0];
+  for (int round = 0; round < rounds; ++round)
+    for (int i = 1; i < LoadedCount; ++i) x = Apply<Code>(x, Loaded[i]);
+  return PartsOfResult(x);
+}
+
+ExtendedParts Independent(char operation, int rounds) {
+  switch (operation) {
+    case '+': return IndependentRuns<'+'>(rounds);
+    case '-': return IndependentRuns<'-'>(rounds);
+    case '*': return IndependentRuns<'*'>(rounds);
+    case '/': return IndependentRuns<'/'>(rounds);
+    case 'p': return IndependentRuns<'p'>(rounds);
+    case 'c': return IndependentRuns<'c'>(rounds);
+    case 'd': return IndependentRuns<'d'>(rounds);
+    default: return IndependentRuns<'='>(rounds);
   }
-  return Decompose(results[count / 2]);
+}
+
+// PowerOf's chain: each power waits for the one before through its exponent.
+ExtendedParts DependentPowers(int rounds) {
+  Extended r = Loaded[0];
+  for (int round = 0; round < rounds; ++round)
+    for (int i = 0; i + 1 < LoadedCount; ++i) r = PowerOf(Loaded[i], Loaded[i + 1] + (r - r));
+  return PartsOfResult(r);
+}
+
+ExtendedParts Dependent(char operation, int rounds) {
+  switch (operation) {
+    case '+': return DependentRuns<'+'>(rounds);
+    case '-': return DependentRuns<'-'>(rounds);
+    case '*': return DependentRuns<'*'>(rounds);
+    case '/': return DependentRuns<'/'>(rounds);
+    default: return DependentPowers(rounds);
+  }
 }
 
 }  // namespace
@@ -110,5 +163,5 @@ extern const UnitProbe SoftProbe =
 #else
 extern const UnitProbe X87Probe =
 #endif
-    {Operate,     Negate,    Compare,    StoreSingle, StoreDouble, ToLong, WidenSingle,
-     WidenDouble, WidenLong, PowerOfTen, Scale,       Power,       Chain};
+    {Operate,   Negate,     Compare, StoreSingle, StoreDouble, ToLong,      WidenSingle, WidenDouble,
+     WidenLong, PowerOfTen, Scale,   Power,       Load,        Independent, Dependent};

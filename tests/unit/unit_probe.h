@@ -27,11 +27,18 @@ struct UnitProbe {
   ExtendedParts (*PowerOfTen)(int digit, int position, bool reciprocal);
   ExtendedParts (*Scale)(ExtendedParts x, int p);
   Outcome (*Power)(ExtendedParts base, ExtendedParts exponent);
-  // For the benchmarks: `rounds` times, each of the first `count` (at most
-  // 4096) values with the next by `operation` ('+', '-', '*', '/', 'p' for
-  // PowerOf, 'c' for CompareReal, 'd' for StoreRounded to Double of the first),
-  // each result stored.  Returns one of the results.
-  ExtendedParts (*Chain)(char operation, const ExtendedParts* values, int count, int rounds);
+  // For the benchmarks: Load makes `count` values (at most 4096) into the
+  // unit's own format, outside any timing.  Independent then applies
+  // `operation` ('+', '-', '*', '/', 'p' for PowerOf, 'c' for CompareReal,
+  // 'd' for StoreRounded to Double of the first, '=' for a copy of the
+  // first: the loop alone) `rounds` times to each loaded
+  // value and the next, each result stored; Dependent chains the operations,
+  // each result the left operand of the next ('+', '-', '*', '/'), or for 'p'
+  // the next power's exponent plus (r - r), so that each waits for the one
+  // before.  Each returns one of the results.
+  void (*Load)(const ExtendedParts* values, int count);
+  ExtendedParts (*Independent)(char operation, int rounds);
+  ExtendedParts (*Dependent)(char operation, int rounds);
 };
 
 extern const UnitProbe X87Probe;
