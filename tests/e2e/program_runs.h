@@ -36,6 +36,9 @@ using Arguments = std::vector<std::string>;
 // `arguments`.
 [[noreturn]] void ExecProgram(const EnvironmentEntries& entries, bool ignoreHangup = false,
                               const Arguments& arguments = {});
+// The same, but a bash command line, in which "$QUORBINETTE" names the
+// program: the program in a real shell pipeline.
+[[noreturn]] void ExecShellCommand(const EnvironmentEntries& entries, const std::string& command);
 
 struct RedirectedRun {
   std::string Output;  // every byte the program wrote to standard output
@@ -81,6 +84,14 @@ class TerminalSession {
     // value, which the emulator reports when asked); -1: its default.
     int CursorStyle = -1;
     Arguments CommandLine;
+    // Run this bash command line instead, "$QUORBINETTE" standing for the
+    // program; Pid() is then the shell's.
+    std::string ShellCommand;
+    // Typed at the terminal before the program starts, under the terminal's
+    // own settings.
+    std::string TypedAhead;
+    // The emulator answers no query (as a pipe harness or an expect script).
+    bool AnswersNothing = false;
   };
 
   TerminalSession();
@@ -129,6 +140,11 @@ class TerminalSession {
   ProcessEnd WaitForExit(int timeoutMilliseconds = 5000);
   // Waits for the end without reading: a terminal whose output is stalled.
   ProcessEnd WaitForExitWithoutReading(int timeoutMilliseconds = 5000);
+  // Reads whatever the terminal still holds of the program's output.
+  void ReadRest();
+  // Takes what was typed at the terminal and not read by anyone: what the
+  // next program (the shell) gets.
+  std::string UnreadInput();
   // The number of the system call the program waits in, -1 when it cannot
   // be read.
   long SystemCall() const;
@@ -167,6 +183,7 @@ class TerminalSession {
   std::string Raw;
   std::string StartSettings;
   int StartFlags = 0;
+  bool Silent = false;
 };
 
 // The program's screens as their rows read on the terminal.

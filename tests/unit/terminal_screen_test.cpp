@@ -216,24 +216,34 @@ TEST(TerminalScreen, EmergencyResetFitsTheTerminal) {
   full.KeypadLocal.Length = 2;
   TerminalCapabilities bare;
   bare.CursorVisibility = bare.CursorStyle = bare.ColumnMove = bare.ScrollRegion = false;
+  // The Linux console's description has no cursor styles: it gets its own.
+  TerminalCapabilities console = bare;
+  console.Kind = TerminalKind::LinuxConsole;
   const struct {
     TerminalCapabilities Can;
     int Style;
+    bool Shaped;
     std::string Bytes;
   } cases[] = {
-      {full, -1,
+      {full, -1, true,
        "\x1b"
        "7\x1b[r\x1b"
        "8\x1b[0m\x1b[?25h\x1b[0 q\x1b>"},
-      {full, 2,
+      {full, 2, true,
        "\x1b"
        "7\x1b[r\x1b"
        "8\x1b[0m\x1b[?25h\x1b[2 q\x1b>"},
-      {bare, 2, "\x1b[0m"},
+      // A cursor the program never shaped keeps the user's shape.
+      {full, -1, false,
+       "\x1b"
+       "7\x1b[r\x1b"
+       "8\x1b[0m\x1b[?25h\x1b>"},
+      {bare, 2, true, "\x1b[0m"},
+      {console, -1, true, "\x1b[0m\x1b[?0c"},
   };
   for (const auto& c : cases) {
     char bytes[EmergencyBytesCapacity];
-    EXPECT_EQ(std::string(bytes, EmergencyResetSequence(c.Can, c.Style, bytes)), c.Bytes);
+    EXPECT_EQ(std::string(bytes, EmergencyResetSequence(c.Can, c.Style, c.Shaped, bytes)), c.Bytes);
   }
 }
 
@@ -312,6 +322,7 @@ TEST(TerminalScreen, CursorIsHiddenOutsideInputAndShapedOnlyWhenItChanges) {
 TEST(TerminalScreen, LeavingShowsTheCursorInItsDefaultShape) {
   Rig rig;
   rig.Screen.ShowCursor(CursorShape::HalfBlock);
+  rig.Flush();
   rig.Screen.HideCursor();
   rig.Flush();
   rig.Screen.Leave();
@@ -334,7 +345,7 @@ TEST(TerminalScreen, LinuxConsoleGetsItsOwnCursorShapes) {
   all += rig.Sink.Writes.back();
   EXPECT_NE(all.find("\x1b[?0c"), std::string::npos);
   char emergency[EmergencyBytesCapacity];
-  all.append(emergency, EmergencyResetSequence({.Kind = TerminalKind::LinuxConsole}, -1, emergency));
+  all.append(emergency, EmergencyResetSequence({.Kind = TerminalKind::LinuxConsole}, -1, true, emergency));
   EXPECT_EQ(all.find(" q"), std::string::npos) << "the console would print the q";
 }
 
