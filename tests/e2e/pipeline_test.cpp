@@ -261,6 +261,16 @@ TEST_P(RedirectedOutputUnderBackPressure, LosesNothingHeld) {
     ExecProgram({"ASAN_OPTIONS=handle_abort=0"});
   }
   close(output[1]);
+  // A program left running by a failed check is killed.
+  struct Reaper {
+    pid_t Program;
+    bool Reaped = false;
+    ~Reaper() {
+      if (Reaped) return;
+      kill(Program, SIGKILL);
+      waitpid(Program, nullptr, 0);
+    }
+  } reaper{program};
   const std::string syscall = "/proc/" + std::to_string(program) + "/syscall";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
@@ -272,12 +282,18 @@ TEST_P(RedirectedOutputUnderBackPressure, LosesNothingHeld) {
   }
   if (pressure.Signal != 0) kill(program, pressure.Signal);
   std::string written;
-  char bytes[65536];
-  for (ssize_t got; (got = read(output[0], bytes, sizeof bytes)) > 0;)
+  for (;;) {
+    pollfd ready = {output[0], POLLIN, 0};
+    ASSERT_GT(poll(&ready, 1, 10000), 0) << "no end of output";
+    char bytes[65536];
+    const ssize_t got = read(output[0], bytes, sizeof bytes);
+    if (got <= 0) break;
     written.append(bytes, static_cast<std::size_t>(got));
+  }
   close(output[0]);
   int status = 0;
   ASSERT_EQ(waitpid(program, &status, 0), program);
+  reaper.Reaped = true;
   const std::string expected = BackPressureOutput();
   if (!pressure.Ending) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
