@@ -61,18 +61,6 @@ char ProcessState(pid_t pid) {
   return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
 }
 
-// Whether `signal` waits to be delivered to the process (its bit in the
-// masks of /proc/PID/status).
-bool SignalPending(pid_t pid, int signal) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (!line.starts_with("SigPnd:") && !line.starts_with("ShdPnd:")) continue;
-    const unsigned long long mask = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
-    if ((mask >> (signal - 1)) & 1) return true;
-  }
-  return false;
-}
-
 bool WaitForState(pid_t pid, char state) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (ProcessState(pid) != state) {
@@ -295,10 +283,7 @@ TEST_P(RedirectedOutputUnderBackPressure, LosesNothingHeld) {
   if (pressure.Signal != 0) {
     // Delivered while nothing was read: the wait for the pipe was cut short.
     kill(program, pressure.Signal);
-    while (SignalPending(program, pressure.Signal)) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the signal was never delivered";
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(WaitUntilDelivered(program, pressure.Signal));
   }
   std::string written;
   for (;;) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <stdexcept>
 
@@ -207,6 +208,25 @@ RedirectedRun RunRedirected(std::string_view input, const EnvironmentEntries& en
   run.End = WaitOrKill(child, deadline);
   run.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return run;
+}
+
+bool SignalPending(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (!line.starts_with("SigPnd:") && !line.starts_with("ShdPnd:")) continue;
+    const unsigned long long mask = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+    if ((mask >> (signal - 1)) & 1) return true;
+  }
+  return false;
+}
+
+bool WaitUntilDelivered(pid_t pid, int signal, int timeoutMilliseconds) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  while (SignalPending(pid, signal)) {
+    if (MillisecondsLeft(deadline) == 0) return false;
+    usleep(1000);
+  }
+  return true;
 }
 
 bool MatchesWithLocations(std::string_view text, std::string_view pattern) {

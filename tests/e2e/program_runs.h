@@ -51,6 +51,12 @@ struct RedirectedRun {
 RedirectedRun RunRedirected(std::string_view input, const EnvironmentEntries& environment = {},
                             int timeoutMilliseconds = 10000);
 
+// Whether `signal` waits to be delivered to the process (its bit in the
+// pending masks of /proc/PID/status); false once the process has taken it.
+bool SignalPending(pid_t pid, int signal);
+// Waits until the process has taken `signal`; false at the deadline.
+bool WaitUntilDelivered(pid_t pid, int signal, int timeoutMilliseconds = 5000);
+
 // Whether `text` matches `pattern`, where each "@" in the pattern stands for a
 // fault location: four uppercase hexadecimal digits, ":", four more.
 bool MatchesWithLocations(std::string_view text, std::string_view pattern);

@@ -142,7 +142,7 @@ class StalledTerminal : public testing::TestWithParam<Stall> {};
 TEST_P(StalledTerminal, AnEndingSignalEndsTheProgramAtOnceAndRestoresIt) {
   TerminalSession session;
   ASSERT_TRUE(session.WaitForCursor({PromptRow, 3})) << session.Screen();
-  if (session.SystemCall() < 0) GTEST_SKIP() << "the program's system call cannot be read from /proc";
+  if (access("/proc/self/syscall", R_OK) != 0) GTEST_SKIP() << "system calls cannot be read from /proc";
   ASSERT_TRUE(StallTheTerminal(session));
   session.Signal(SIGTERM);
   const ProcessEnd end = GetParam().ReadsDuringTheEnd ? session.WaitForExit() : session.WaitForExitWithoutReading();
@@ -171,9 +171,12 @@ INSTANTIATE_TEST_SUITE_P(Stalls, StalledTerminal,
 TEST(StalledTerminalStop, ContinuedMeanwhileIsNotCarriedOutAfterwards) {
   TerminalSession session;
   ASSERT_TRUE(session.WaitForCursor({PromptRow, 3})) << session.Screen();
-  if (session.SystemCall() < 0) GTEST_SKIP() << "the program's system call cannot be read from /proc";
+  if (access("/proc/self/syscall", R_OK) != 0) GTEST_SKIP() << "system calls cannot be read from /proc";
   ASSERT_TRUE(StallTheTerminal(session));
+  // The stop taken by the program before the continue comes, which would
+  // otherwise discard it.
   session.Signal(SIGTSTP);
+  ASSERT_TRUE(WaitUntilDelivered(session.Pid(), SIGTSTP));
   session.Signal(SIGCONT);
   ASSERT_TRUE(session.WaitForCursor({PromptRow, 3})) << session.Screen();
   session.Send("0\r");
