@@ -95,19 +95,18 @@ void NoteSignal(int number) {
 // The signals whose default action ends the process, but the faults below
 // and the interrupt (the Ctrl-Break of a terminal), with the real-time
 // signals besides.
-constexpr int EndingSignals[] = {
-    SIGTERM,   SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGIO, SIGSYS, SIGTRAP,
-#ifdef SIGPWR
-    SIGPWR,
+constexpr int EndingSignals[] = {SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPROF,
+                                 SIGVTALRM, SIGXCPU, SIGXFSZ, SIGIO,   SIGSYS,  SIGTRAP};
+#if defined(__linux__)
+constexpr int LinuxEndingSignals[] = {SIGPWR, SIGSTKFLT};
 #endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
 
 template <typename Action>
 void ForEachEndingSignal(Action action) {
   for (int number : EndingSignals) action(number);
+#if defined(__linux__)
+  for (int number : LinuxEndingSignals) action(number);
+#endif
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) action(number);
 }
 
