@@ -205,6 +205,28 @@ TEST(PipelineAtATerminal, AReaderThatGoesAwayEndsTheProgram) {
   }
 }
 
+// `program | tee log`: the keyboard is the terminal, and the text reaches it
+// through tee.  The program clears the terminal (the cursor home, where the
+// text goes on) but never moves or hides the cursor otherwise: it shows
+// while the user types, and the end leaves it where the text is, so the
+// farewell comes after the menu and not over its top rows.
+TEST(PipelineAtATerminal, OutputThroughAnotherProgramGoesOnWhereItsTextIs) {
+  Folder folder;
+  TerminalSession session(InShell("\"$QUORBINETTE\" | tee " + folder.File("log")));
+  ASSERT_TRUE(session.WaitForRow(PromptRow, "?")) << session.Screen();
+  ASSERT_TRUE(session.WaitForCursor({PromptRow, 3})) << session.Screen();
+  EXPECT_TRUE(session.CursorVisible()) << "the cursor shows while a line is typed";
+  for (int row = 1; row <= static_cast<int>(MenuRows.size()); ++row) EXPECT_EQ(session.Row(row), MenuRows[row - 1]);
+  session.Send("0\r");
+  ASSERT_TRUE(session.WaitForExit().Ended) << session.Screen();
+  EXPECT_EQ(session.Row(PromptRow), "? 0");
+  EXPECT_EQ(session.Row(PromptRow + 1), FarewellRow) << session.Screen();
+  EXPECT_EQ(session.Row(1), TitleRow) << session.Screen();
+  EXPECT_TRUE(session.CursorVisible());
+  EXPECT_EQ(session.Settings(), session.SettingsBefore());
+  EXPECT_EQ(Contents(folder.File("log")), MenuOutput() + "0\r\n" + Farewell);
+}
+
 // ---------------------------------------------------------------------------
 // Back-pressure: standard input a file that makes far more output than a
 // pipe holds, standard output a pipe that the test leaves unread until the
