@@ -414,6 +414,15 @@ bool TerminalSession::WaitForCursor(CellPosition position, int timeoutMillisecon
   }
 }
 
+bool TerminalSession::WaitForCursorShape(int shape, int timeoutMilliseconds) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  for (;;) {
+    if (Shape == shape) return true;
+    if (MillisecondsLeft(deadline) == 0) return false;
+    Pump(std::min(MillisecondsLeft(deadline), 50));
+  }
+}
+
 std::string TerminalSession::Row(int row) const {
   std::string text;
   for (int column = 0; column < Columns; ++column) {

@@ -115,6 +115,8 @@ class TerminalSession {
   bool WaitForRow(int row, std::string_view text, int timeoutMilliseconds = 5000);
   // Waits until the cursor stands at `position`.
   bool WaitForCursor(CellPosition position, int timeoutMilliseconds = 5000);
+  // Waits until the emulator's cursor has the shape (1 block, 2 underline).
+  bool WaitForCursorShape(int shape, int timeoutMilliseconds = 5000);
 
   // Row `row` (1-based) as UTF-8 text, trailing blanks removed.
   std::string Row(int row) const;
