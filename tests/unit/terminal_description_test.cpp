@@ -231,17 +231,21 @@ TEST(DescribeTerminal, TakesWhatTheDescriptionDeclares) {
   EXPECT_EQ(none.KeyCount, 0);
 }
 
+bool HasKeyString(const ::TerminalDescription& d, std::string_view bytes, TerminalKey which, std::uint8_t modifiers) {
+  for (int i = 0; i < d.KeyCount; ++i) {
+    const KeyString& key = d.Keys[i];
+    if (std::string_view(reinterpret_cast<const char*>(key.Bytes), key.Length) == bytes && key.Which == which &&
+        key.Modifiers == modifiers)
+      return true;
+  }
+  return false;
+}
+
 TEST(DescribeTerminal, HandsTheKeyStringsOver) {
   if (!StringCapabilities("st-256color")) GTEST_SKIP() << "no terminfo entry for st-256color";
   const ::TerminalDescription st = DescribeTerminal("st-256color", {});
   auto has = [&](std::string_view bytes, TerminalKey which, std::uint8_t modifiers) {
-    for (int i = 0; i < st.KeyCount; ++i) {
-      const KeyString& key = st.Keys[i];
-      if (std::string_view(reinterpret_cast<const char*>(key.Bytes), key.Length) == bytes && key.Which == which &&
-          key.Modifiers == modifiers)
-        return true;
-    }
-    return false;
+    return HasKeyString(st, bytes, which, modifiers);
   };
   EXPECT_TRUE(has("\x1b[3~", TerminalKey::Delete, NoModifier));
   EXPECT_TRUE(has("\x1b[2~", TerminalKey::Insert, NoModifier));
@@ -252,8 +256,18 @@ TEST(DescribeTerminal, HandsTheKeyStringsOver) {
   EXPECT_TRUE(has("\x1b[1;5D", TerminalKey::Left, CtrlHeld));
   EXPECT_TRUE(has("\x1b[3;2~", TerminalKey::Delete, ShiftHeld));
   EXPECT_TRUE(has("\x1b[1;3D", TerminalKey::Left, AltHeld));
-  // Keys reach a terminal that cannot place its cursor too.
-  EXPECT_GT(DescribeTerminal("vt52", {}).KeyCount, 3);
+  // Keys reach a terminal that cannot place its cursor too, the two-byte
+  // strings of a VT52 among them.
+  const ::TerminalDescription vt52 = DescribeTerminal("vt52", {});
+  EXPECT_TRUE(HasKeyString(vt52,
+                           "\x1b"
+                           "D",
+                           TerminalKey::Left, NoModifier));
+  EXPECT_TRUE(HasKeyString(vt52,
+                           "\x1b"
+                           "A",
+                           TerminalKey::Up, NoModifier));
+  EXPECT_TRUE(HasKeyString(vt52, "\x1b?t", TerminalKey::F5, NoModifier));
 }
 
 TEST(TerminalKind, LinuxConsoleByName) {
