@@ -643,6 +643,35 @@ KeyString Own(std::string_view bytes, TerminalKey which, std::uint8_t modifiers 
 
 // The running terminal's key strings come first; whatever they do not name
 // still decodes as before.
+// A key string that another one begins is waited for, byte by byte, and the
+// longest one that the bytes hold wins: some entries have Esc N and a
+// letter, or Esc u beside Esc u CR.
+TEST(KeyDecoderOwnKeyStrings, ALongerStringIsWaitedForAndTheLongestWins) {
+  KeyDecoder decoder;
+  ASSERT_TRUE(decoder.AddKeyString(Own("\x1bNf", TerminalKey::F7)));
+  ASSERT_TRUE(decoder.AddKeyString(Own("\x1bu", TerminalKey::Home)));
+  ASSERT_TRUE(decoder.AddKeyString(Own("\x1bu\r", TerminalKey::End)));
+  const struct {
+    std::string Bytes;
+    std::vector<Key> Keys;  // from the last byte, or else from the timeout
+  } cases[] = {
+      {"\x1bNf", {Ext(F7)}},
+      {"\x1bu\r", {Ext(End)}},
+      {"\x1bu", {Ext(Home)}},
+      {"\x1bux", {Ext(Home), Ch('x')}},
+      {"\x1bNx", {EscAnd(AltN, 'N'), Ch('x')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Bytes));
+    KeyDecoder copy = decoder;
+    for (std::size_t i = 0; i + 1 < c.Bytes.size(); ++i)
+      EXPECT_TRUE(Feed(copy, c.Bytes.substr(i, 1)).empty()) << "early key at byte " << i;
+    std::vector<Key> keys = Feed(copy, c.Bytes.substr(c.Bytes.size() - 1));
+    if (keys.empty()) keys = Settle(copy);
+    EXPECT_EQ(keys, c.Keys);
+  }
+}
+
 TEST(KeyDecoderOwnKeyStrings, ComeBeforeTheBuiltInSequences) {
   KeyDecoder decoder;
   ASSERT_TRUE(decoder.AddKeyString(Own("\x1b[P", TerminalKey::Delete)));
