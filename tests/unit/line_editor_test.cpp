@@ -320,10 +320,12 @@ struct DumbTerminal {
     WriteText(prompt);
     for (Key key : Keys(script)) Machine.Keys.Press(key);
     String line = ReadInputLine();
-    Term.Feed(Machine.Output.Bytes);
+    Term.Feed(std::string_view(Machine.Output.Bytes).substr(Fed));
+    Fed = Machine.Output.Bytes.size();
     return std::string(line.View());
   }
   std::string Row(std::size_t row) const { return Term.Text(row); }
+  std::size_t Fed = 0;  // the bytes the terminal has had
 };
 
 TEST(LineEditorDumbTerminal, EditsOnTheRowAndShowsTheWholeLineAtTheEnd) {
@@ -373,6 +375,20 @@ TEST(LineEditorDumbTerminal, APromptAtTheRightEdgeLeavesTheLineAFreshRow) {
   EXPECT_EQ(dumb.Read(prompt, "abc{Left}{Del}{Enter}"), "ab");
   EXPECT_EQ(dumb.Row(1), prompt);
   EXPECT_EQ(dumb.Row(2), "ab");
+}
+
+// The fresh row belongs to that one line: after the line end, a long answer
+// at the next prompt, written whole again at its end, still keeps the
+// prompt before it on its row.
+TEST(LineEditorDumbTerminal, AFreshRowIsForgottenAtTheLineEnd) {
+  DumbTerminal dumb;
+  const std::string prompt(76, 'p');
+  EXPECT_EQ(dumb.Read(prompt, "abc{Enter}"), "abc");
+  NewLine();
+  const std::string answer(100, 'y');
+  EXPECT_EQ(dumb.Read("Do another calculation? (Y/N)? ", answer + "{Enter}"), answer);
+  EXPECT_EQ(dumb.Row(3), "Do another calculation? (Y/N)? " + answer.substr(0, 49));
+  EXPECT_EQ(dumb.Row(4), answer.substr(49));
 }
 
 }  // namespace
