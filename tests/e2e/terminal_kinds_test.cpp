@@ -211,6 +211,30 @@ TEST(DumbTerminal, EchoesGlyphsAsTypedAndSendsNoControlBytes) {
   EXPECT_NE(raw.find('\a'), std::string::npos) << "the bell";
 }
 
+// A line longer than the room on its row shows as a window that holds the
+// cursor, moved on by half a row when the cursor leaves it: after 120
+// digits typed behind "? " (77 columns of room) the row shows the last 38.
+TEST(DumbTerminal, ALongLineShowsAWindowMovedByHalfARow) {
+  TerminalSession::Options options;
+  options.Environment = {"TERM=dumb"};
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForCursor({PromptRow, 3})) << session.Screen();
+  std::string digits;
+  for (int i = 0; i < 120; ++i) digits += static_cast<char>('0' + i % 10);
+  session.Send(digits);
+  ASSERT_TRUE(session.WaitForRow(PromptRow, "? " + digits.substr(82))) << session.Screen();
+  EXPECT_TRUE(session.WaitForCursor({PromptRow, 41}));
+  session.Send("\x0b");  // Home: the window back at the start
+  ASSERT_TRUE(session.WaitForRow(PromptRow, "? " + digits.substr(0, 77))) << session.Screen();
+  EXPECT_TRUE(session.WaitForCursor({PromptRow, 3}));
+  session.Send("\x0e");  // End
+  ASSERT_TRUE(session.WaitForRow(PromptRow, "? " + digits.substr(82))) << session.Screen();
+  session.Send(
+      "\x15"
+      "0\r");
+  EXPECT_TRUE(session.WaitForExit().Exited);
+}
+
 // The NO87 echo on a dumb terminal: its control codes as glyphs, as every
 // other text there.
 TEST(DumbTerminal, ShowsTheNo87EchoWithControlCodesAsGlyphs) {
