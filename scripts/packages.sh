@@ -8,11 +8,11 @@ PackagePackages=(dpkg-dev debhelper)
 # scripts/test: besides the test libraries (MPFR for the correctly rounded
 # references of PowerOf's steps), clang-format and clang-tidy for the checks of
 # the code, groff for the manual page, lintian and the packaging tools for the
-# .deb, tmux for the menu picture, Xvfb, xterm, st and xdotool for the runs in
-# real emulators.
+# .deb, tmux for the menu picture, Xvfb, xterm, st, tmux, GNU screen and
+# xdotool for the runs in real emulators and multiplexers.
 TestPackages=(libgtest-dev libbenchmark-dev libgmp-dev libmpfr-dev libvterm-dev ncurses-bin ncurses-base ncurses-term clang clang-format clang-tidy console-data
               groff-base man-db lintian tmux "${PackagePackages[@]}"
-              xvfb xterm stterm xdotool)
+              xvfb xterm stterm screen xdotool)
 # The builds for 64-bit ARM and s390x (big-endian) and their tests under
 # qemu-user; GoogleTest for them is built from the googletest source package.
 CrossPackages=(g++-aarch64-linux-gnu g++-s390x-linux-gnu binutils-aarch64-linux-gnu binutils-s390x-linux-gnu
