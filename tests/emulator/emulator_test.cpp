@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -499,9 +500,37 @@ TEST_P(StyleAnsweringEmulator, ShapesTheCursorThoughTheDescriptionLacksStyles) {
 INSTANTIATE_TEST_SUITE_P(Emulators, StyleAnsweringEmulator, testing::Values(Emulators[0]),
                          [](const auto& p) { return std::string(p.param.Name); });
 
+// A desktop terminal in a D-Bus session of its own, as it needs one.
+std::vector<std::string> InDbusSession(std::vector<std::string> line) {
+  line.insert(line.begin(), {Found("dbus-run-session"), "--"});
+  return line;
+}
+
 // More emulators, run only when QUORB_ALL_EMULATORS is set (by hand: their
 // packages are not among the test packages, and some are slow to start).
 const Emulator MoreEmulators[] = {
+    {"xfce4-terminal",
+     [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
+       std::vector<std::string> line = {binary, "--disable-server", "--title", title, "--geometry", "80x25", "-x"};
+       line.insert(line.end(), command.begin(), command.end());
+       return InDbusSession(line);
+     }},
+    {"gnome-terminal",
+     [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
+       std::vector<std::string> line = {binary, "--wait", "--title", title, "--geometry", "80x25", "--"};
+       line.insert(line.end(), command.begin(), command.end());
+       return InDbusSession(line);
+     }},
+    {"konsole",
+     [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
+       // Its window takes no size in cells: the relay gives the program
+       // 80 x 25 inside it.
+       std::vector<std::string> line = {binary, "--separate", "-p", "tabtitle=" + title, "-e"};
+       line.insert(line.end(), command.begin(), command.begin() + 3);
+       line.insert(line.end(), {"--size", "80x25"});
+       line.insert(line.end(), command.begin() + 3, command.end());
+       return InDbusSession(line);
+     }},
     {"urxvt",
      [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
        std::vector<std::string> line = {binary, "-title", title, "-geometry", "80x25", "-e"};
@@ -544,7 +573,10 @@ TEST_P(MoreRealEmulators, EditingKeysAndTheTerminalAsFound) {
   RunEditingKeys(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(ByHand, MoreRealEmulators, testing::ValuesIn(MoreEmulators),
-                         [](const auto& p) { return std::string(p.param.Name); });
+INSTANTIATE_TEST_SUITE_P(ByHand, MoreRealEmulators, testing::ValuesIn(MoreEmulators), [](const auto& p) {
+  std::string name = p.param.Name;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+});
 
 }  // namespace

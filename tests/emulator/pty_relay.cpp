@@ -5,7 +5,10 @@
 // the emulator for its cursor style, and it compares the inner terminal's
 // settings before and after the run.  Written for the emulator tests:
 //
-//   pty_relay LOG REPORT [--after MILLISECONDS] PROGRAM [ARGUMENT...]
+//   pty_relay LOG REPORT [--size COLUMNSxROWS] [--after MILLISECONDS] PROGRAM [ARGUMENT...]
+//
+// --size gives the inner terminal a size of its own, whatever the emulator's
+// window has.
 //
 // REPORT gets, once the program has ended, lines of "name value":
 //   status N            the exit status, or 128 + the signal
@@ -116,12 +119,18 @@ std::string Hexadecimal(const std::string& bytes) {
 int main(int argc, char** argv) {
   int first = 3;  // the program's name
   long after = -1;
+  int columns = 0, rows = 0;
+  if (argc > first + 1 && std::strcmp(argv[first], "--size") == 0) {
+    if (std::sscanf(argv[first + 1], "%dx%d", &columns, &rows) != 2) return 2;
+    first += 2;
+  }
   if (argc > first + 1 && std::strcmp(argv[first], "--after") == 0) {
     after = std::atol(argv[first + 1]);
     first += 2;
   }
   if (argc <= first) {
-    std::fprintf(stderr, "usage: pty_relay LOG REPORT [--after MILLISECONDS] PROGRAM [ARGUMENT...]\n");
+    std::fprintf(stderr,
+                 "usage: pty_relay LOG REPORT [--size COLUMNSxROWS] [--after MILLISECONDS] PROGRAM [ARGUMENT...]\n");
     return 2;
   }
   const int outer = STDIN_FILENO;
@@ -134,6 +143,11 @@ int main(int argc, char** argv) {
 
   winsize size{};
   ioctl(outer, TIOCGWINSZ, &size);
+  const bool ownSize = columns > 0 && rows > 0;
+  if (ownSize) {
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+  }
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, &found, &size) != 0) return 4;
   termios before{};
@@ -178,8 +192,10 @@ int main(int argc, char** argv) {
     }
     if (fds[2].revents & POLLIN) {
       while (read(ResizePipe[0], bytes, sizeof bytes) > 0) {}
-      ioctl(outer, TIOCGWINSZ, &size);
-      ioctl(master, TIOCSWINSZ, &size);
+      if (!ownSize) {
+        ioctl(outer, TIOCGWINSZ, &size);
+        ioctl(master, TIOCSWINSZ, &size);
+      }
     }
     if (!ended && waitpid(program, &status, WNOHANG) == program)
       ended = true;
