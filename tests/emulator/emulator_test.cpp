@@ -195,6 +195,9 @@ struct Emulator {
       CommandLine;
   // What the program must send for keypad transmit mode, "" to leave unchecked.
   const char* KeypadTransmit = "";
+  // The emulator reports its default cursor style as 1 and a style set to 1
+  // as 0 (kitty 0.26): the 1 it reported, restored, comes back as 0.
+  bool SwapsStylesZeroAndOne = false;
 };
 
 void PrintTo(const Emulator& emulator, std::ostream* out) { *out << emulator.Name; }
@@ -414,7 +417,8 @@ void RealEmulator::RunEditingKeys(const Emulator& emulator) {
   EXPECT_EQ(ended.at("settings"), "same");
   // The emulator itself says its cursor style is as it was.
   if (ended.at("style-before") != "-1") {
-    EXPECT_EQ(ended.at("style-after"), ended.at("style-before")) << "the cursor style as found";
+    const bool swapped = emulator.SwapsStylesZeroAndOne && ended.at("style-before") == "1";
+    EXPECT_EQ(ended.at("style-after"), swapped ? "0" : ended.at("style-before")) << "the cursor style as found";
   }
   // Whatever keypad mode the program set, it undid it last.
   const std::string& raw = screen.Raw();
@@ -556,7 +560,8 @@ const Emulator MoreEmulators[] = {
                                         "remember_window_size=no"};
        line.insert(line.end(), command.begin(), command.end());
        return line;
-     }},
+     },
+     "", true},
     {"alacritty",
      [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
        std::vector<std::string> line = {
