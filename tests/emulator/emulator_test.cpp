@@ -1,6 +1,7 @@
-// The program in real terminal emulators (xterm, st) under a virtual X
-// server, driven by real key presses (xdotool), so that every key arrives as
-// that emulator really sends it.  The program runs under pty_relay inside the
+// The program in real terminal emulators (xterm, st, and the multiplexers
+// tmux and GNU screen inside xterm) under a virtual X server, driven by real
+// key presses (xdotool), so that every key arrives as that emulator really
+// sends it.  The program runs under pty_relay inside the
 // emulator, which logs what the program writes; the log is read back through
 // a terminal emulator library to see the screen.  The relay also reports the
 // exit status, whether the terminal settings came back as found, and the
