@@ -423,7 +423,8 @@ TerminalBackdrop::TerminalBackdrop(int width, int height, const TerminalCapabili
 void TerminalBackdrop::PutCells(int row, int column, const std::uint8_t* codes, int count) {
   if (row != H || column < 1 || column > W) return;
   count = std::min(count, W - column + 1);
-  for (int i = 0; i < count; ++i) LastRow[static_cast<std::size_t>(column - 1 + i)] = ModelCode(codes[i]);
+  std::uint8_t* cell = &LastRow[static_cast<std::size_t>(column - 1)];
+  for (int i = 0; i < count; ++i) cell[i] = ModelCode(codes[i]);
 }
 
 void TerminalBackdrop::ClearRows(int top, int bottom) {
