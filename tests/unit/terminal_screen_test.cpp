@@ -380,4 +380,56 @@ TEST(TerminalScreen, BellRingsOncePerCall) {
   EXPECT_EQ(rig.Term.Bells, 2);
 }
 
+// Behind redirected output the terminal is only cleared and given the key
+// label line: the text written there by another program (tee) goes on where
+// it stands, and the cursor is never hidden, moved or shaped.
+TEST(TerminalBackdrop, ClearsDrawsTheLastRowAndLeavesTheCursorToTheText) {
+  RecordingSink sink;
+  TerminalCapabilities can;
+  std::memcpy(can.KeypadTransmit.Bytes, "\x1b=", 2);
+  can.KeypadTransmit.Length = 2;
+  std::memcpy(can.KeypadLocal.Bytes, "\x1b>", 2);
+  can.KeypadLocal.Length = 2;
+  TerminalBackdrop backdrop(80, 25, can, sink);
+  Emulator term(25, 80);
+  auto flush = [&] {
+    const std::size_t before = sink.Writes.size();
+    backdrop.Flush();
+    if (sink.Writes.size() == before) return std::string();
+    term.Feed(sink.Writes.back());
+    return sink.Writes.back();
+  };
+  const std::uint8_t text[] = {'t', 'e', 'x', 't'};
+  backdrop.ClearRows(1, 25);
+  backdrop.PutCells(3, 1, text, 4);  // no text goes through the backdrop
+  backdrop.HideCursor();
+  backdrop.PlaceCursor(10, 10);
+  backdrop.ShowCursor(CursorShape::HalfBlock);
+  EXPECT_EQ(flush(), "\x1b=\x1b[2J\x1b[H");
+  term.Feed("menu\r\n? ");  // what tee writes
+  backdrop.PutCells(25, 1, text, 4);
+  backdrop.Bell();
+  EXPECT_EQ(flush(),
+            "\a\x1b"
+            "7\x1b[25Htext\x1b[K\x1b"
+            "8");
+  EXPECT_EQ(term.Row(25).substr(0, 4), "text");
+  EXPECT_EQ(term.CursorRow(), 2);
+  EXPECT_EQ(term.CursorColumn(), 3);
+  EXPECT_TRUE(flush().empty()) << "nothing changed";
+  backdrop.ClearRows(25, 25);
+  EXPECT_EQ(flush(),
+            "\x1b"
+            "7\x1b[25H\x1b[K\x1b"
+            "8");
+  backdrop.RestoreCursor();
+  EXPECT_TRUE(flush().empty());
+  backdrop.Leave();
+  EXPECT_EQ(sink.Writes.back(), "\x1b>");
+  for (const std::string& write : sink.Writes) {
+    EXPECT_EQ(write.find("\x1b[?25"), std::string::npos) << "the cursor hidden or shown";
+    EXPECT_EQ(write.find(" q"), std::string::npos) << "the cursor shaped";
+  }
+}
+
 }  // namespace
