@@ -85,14 +85,17 @@ bool StandardInputStream::ByteWaiting() {
 }
 
 // Waits in poll() until standard input or the signal wake-up has something;
-// true when that was an interrupt.
+// true when that was an interrupt.  The wake-up is looked at again once poll
+// has returned: an interrupt that came with the input (Ctrl-C ends the
+// writer of the pipe too) has been noted by then, and it comes first.
 bool StandardInputStream::InterruptArrived() {
   for (;;) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {Events.WakeDescriptor(), POLLIN, 0}};
     const int ready = poll(fds, 2, -1);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return false;  // the read below finds out what is wrong
-    if ((fds[1].revents & POLLIN) != 0 && Events.Service().Breaks > 0) return true;
+    pollfd wake = {Events.WakeDescriptor(), POLLIN, 0};
+    if (poll(&wake, 1, 0) > 0 && Events.Service().Breaks > 0) return true;
     if (fds[0].revents != 0) return false;
   }
 }
