@@ -186,15 +186,12 @@ TEST(PipelineAtATerminal, AReaderThatGoesAwayEndsTheProgram) {
   }
   {
     SCOPED_TRACE("standard input the terminal");
-    TerminalSession session(InShell("\"$QUORBINETTE\" | head -c 100 > /dev/null; echo \"status ${PIPESTATUS[0]}\""));
+    TerminalSession session(
+        InShell("\"$QUORBINETTE\" | { head -c 100 > /dev/null; echo 'head has gone'; }; "
+                "echo \"status ${PIPESTATUS[0]}\""));
     // The menu went to head, which has read its 100 bytes and gone; the
-    // next output meets the broken pipe.
-    ASSERT_TRUE(session.WaitForCursor({1, 1})) << session.Screen();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (session.Settings() == session.SettingsBefore() && std::chrono::steady_clock::now() < deadline) {
-      session.Running();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // next output, the menu drawn again, meets the broken pipe.
+    ASSERT_TRUE(session.WaitForText("head has gone")) << session.Screen();
     session.Send("9\r");
     EXPECT_TRUE(session.WaitForText("status 141")) << session.Screen();
     EXPECT_TRUE(session.WaitForExit().Ended);
