@@ -459,13 +459,12 @@ Platform OpenTerminalPlatform() {
     // the user types at, behind output that goes elsewhere; nothing when
     // neither standard stream is a terminal (there is no one at a display to
     // keep, and under cron or a build there is none at all).
-    if (outputIsTerminal) {
+    if (outputIsTerminal && canPlaceCursor) {
       setup.DisplayDescriptor = STDOUT_FILENO;
       setup.DisplayIsOutput = true;
-    } else if (inputIsTerminal) {
+    } else if (inputIsTerminal && !outputIsTerminal && canPlaceCursor) {
       setup.DisplayDescriptor = OpenControllingTerminal();
     }
-    if (!canPlaceCursor) setup.DisplayDescriptor = -1;
     TerminalCapabilities& can = description.Capabilities;
     if (setup.KeyDescriptor < 0) can.KeypadTransmit = can.KeypadLocal = ControlString{};
     // Only a terminal whose answers come back on the keyboard is asked, and

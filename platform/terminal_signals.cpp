@@ -13,10 +13,12 @@
 namespace {
 
 std::atomic<int> PendingInterrupts{0};
-// A stop not yet carried out; a continue that comes after it cancels it, so
-// that a stop which could not be taken in time (the program was waiting for
-// a terminal that did not read) is not carried out after its continue.
-std::atomic<bool> StopPending{false};
+// A stop: noted by the handler, taken by the program, then carried out.  A
+// continue that comes before it is carried out cancels it, so that a stop
+// which could not be acted on in time (the program was waiting for a
+// terminal that did not read) is not carried out after its continue.
+enum StopState : int { NoStop, StopNoted, StopTaken };
+std::atomic<int> Stop{NoStop};
 std::atomic<int> PendingContinues{0};
 std::atomic<int> PendingResizes{0};
 std::atomic<bool> NeedsRestore{false};
@@ -77,9 +79,9 @@ void NoteSignal(int number) {
   const int savedErrno = errno;
   switch (number) {
     case SIGINT: ++PendingInterrupts; break;
-    case SIGTSTP: StopPending = true; break;
+    case SIGTSTP: Stop = StopNoted; break;
     case SIGCONT:
-      StopPending = false;
+      Stop = NoStop;
       ++PendingContinues;
       break;
     case SIGWINCH: ++PendingResizes; break;
@@ -263,8 +265,9 @@ void SetEmergencyDisplay(int descriptor, bool mayBlock) {
 void SetEmergencySend(EmergencySend send) { AlsoSend = send; }
 
 SignalEvents TakeSignalEvents() {
-  return {PendingInterrupts.exchange(0), StopPending.exchange(false) ? 1 : 0, PendingContinues.exchange(0),
-          PendingResizes.exchange(0)};
+  int noted = StopNoted;
+  const int stops = Stop.compare_exchange_strong(noted, StopTaken) ? 1 : 0;
+  return {PendingInterrupts.exchange(0), stops, PendingContinues.exchange(0), PendingResizes.exchange(0)};
 }
 
 int SignalWakeDescriptor() { return WakeRead; }
@@ -282,6 +285,8 @@ void FrameStarted() { FrameInFlight = true; }
 void FrameEnded() { FrameInFlight = false; }
 
 void StopUntilContinued() {
+  int taken = StopTaken;
+  if (!Stop.compare_exchange_strong(taken, NoStop)) return;  // continued meanwhile, or stopped again
   Install(SIGTSTP, SIG_DFL, 0);
   raise(SIGTSTP);  // the process stops here until it is continued
   Install(SIGTSTP, NoteSignal, SA_RESTART);

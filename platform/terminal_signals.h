@@ -85,8 +85,9 @@ void FrameEnded();
 // must have been put back already.
 [[noreturn]] void EndByBrokenPipe();
 
-// A stop (SIGTSTP): the process stops here, with the signal's default
-// action, until it is continued.
+// A stop (SIGTSTP) taken by TakeSignalEvents: the process stops here, with
+// the signal's default action, until it is continued; not at all when a
+// continue, or another stop, has come since the stop was taken.
 void StopUntilContinued();
 
 // Blocks the ending signals while the normal path restores the terminal, so

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -52,18 +53,31 @@ std::string Contents(const std::string& path) {
   return text.str();
 }
 
-// The state letter of a process in /proc (R, S, T, ...), '?' when unknown.
-char ProcessState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const std::size_t close = line.rfind(')');
-  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+// Whether every process of the process group is stopped (state T in
+// /proc/PID/stat, whose fifth field is the group).
+bool GroupStopped(pid_t group) {
+  int members = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = '?';
+    long parent = 0, processGroup = 0;
+    std::istringstream(line.substr(close + 1)) >> state >> parent >> processGroup;
+    if (processGroup != group) continue;
+    ++members;
+    if (state != 'T') return false;
+  }
+  return members > 0;
 }
 
-bool WaitForState(pid_t pid, char state) {
+bool WaitForGroupStopped(pid_t group) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (ProcessState(pid) != state) {
+  while (!GroupStopped(group)) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -106,7 +120,7 @@ TEST_P(PipelineAtATerminal, TheTerminalsSignalKeysReachEveryCommand) {
   EXPECT_TRUE(SentNoQueryAndNoKeypadMode(session.RawOutput()));
   if (std::string_view(GetParam().Key) == "\x1a") {
     session.Send(GetParam().Key);
-    ASSERT_TRUE(WaitForState(session.Pid(), 'T')) << "the pipeline did not stop";
+    ASSERT_TRUE(WaitForGroupStopped(session.Pid())) << "the pipeline did not stop";
     kill(-session.Pid(), SIGCONT);
     session.Send("\x03");
   } else {
@@ -187,10 +201,11 @@ TEST(PipelineAtATerminal, AReaderThatGoesAwayEndsTheProgram) {
   {
     SCOPED_TRACE("standard input the terminal");
     TerminalSession session(
-        InShell("\"$QUORBINETTE\" | { head -c 100 > /dev/null; echo 'head has gone'; }; "
+        InShell("\"$QUORBINETTE\" | { head -c 100 > /dev/null; exec 0<&-; echo 'head has gone'; }; "
                 "echo \"status ${PIPESTATUS[0]}\""));
-    // The menu went to head, which has read its 100 bytes and gone; the
-    // next output, the menu drawn again, meets the broken pipe.
+    // The menu went to head, which has read its 100 bytes and gone, and the
+    // pipe has no reader left; the next output, the menu drawn again, meets
+    // the broken pipe.
     ASSERT_TRUE(session.WaitForText("head has gone")) << session.Screen();
     session.Send("9\r");
     EXPECT_TRUE(session.WaitForText("status 141")) << session.Screen();
