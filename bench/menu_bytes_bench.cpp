@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/console_options.h"
 #include "console/console.h"
 #include "console/program_end.h"
 #include "platform/terminal_screen.h"
@@ -146,6 +147,7 @@ BENCHMARK(BM_BaselineCellCopy);
 // Keeps the time per iteration of each benchmark for the ratio at the end.
 class RatioReporter final : public benchmark::ConsoleReporter {
  public:
+  using ConsoleReporter::ConsoleReporter;
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
@@ -172,8 +174,8 @@ int main(int argc, char** argv) {
               menu.Again.Bytes, menu.Again.Writes, ratio(menu.Again.Bytes, menu.Characters),
               ratio(menu.Again.Bytes, menu.NonBlank));
 
+  RatioReporter reporter(ConsoleOptions(argc, argv));
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (reporter.Baseline > 0) {
     std::printf("full-screen update: %.1f times the baseline cell copy\n", reporter.Update / reporter.Baseline);

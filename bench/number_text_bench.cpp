@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/console_options.h"
 #include "console/console.h"
 #include "console/number_text.h"
 
@@ -80,6 +81,7 @@ BENCHMARK(BM_snprintf<Everyday>)->Name("BM_snprintf/Everyday");
 // Keeps the time per iteration of each run while the console reporter prints.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  using ConsoleReporter::ConsoleReporter;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration) continue;
@@ -98,8 +100,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   InitNumerics();
+  RatioReporter reporter(ConsoleOptions(argc, argv));
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const char* sets[2] = {"whole range", "everyday"};

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/console_options.h"
 #include "numeric/numeric.h"
 
 namespace {
@@ -75,6 +76,7 @@ BENCHMARK(BM_powl);
 // Keeps the time per iteration of each run while the console reporter prints.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  using ConsoleReporter::ConsoleReporter;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration) continue;
@@ -92,8 +94,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   InitNumerics();
+  RatioReporter reporter(ConsoleOptions(argc, argv));
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   if (reporter.PowerOfTime > 0 && reporter.PowlTime > 0)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/console_options.h"
 #include "tests/unit/unit_probe.h"
 
 namespace {
@@ -59,6 +60,7 @@ constexpr Operation Operations[] = {{'+', "add"},     {'-', "subtract"},     {'*
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  using ConsoleReporter::ConsoleReporter;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
       if (run.run_type == Run::RT_Iteration) Times[run.benchmark_name()] = run.GetAdjustedRealTime();
@@ -76,8 +78,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("soft/") + op.Name).c_str(), Chain, &SoftProbe, op.Code);
   }
   benchmark::RegisterBenchmark("powl", Powl);
+  RatioReporter reporter(ConsoleOptions(argc, argv));
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   for (const Operation& op : Operations) {

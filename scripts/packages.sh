@@ -1,38 +1,71 @@
-# The Debian packages the build and the tests need, and a helper that installs
-# the missing ones (or names them when it cannot).  Sourced by scripts/run and
-# scripts/test.
+# shellcheck shell=bash disable=SC2034  # the lists are read by name, in EnsurePackages
+# The Debian packages the builds and the tests need, in lists by what needs
+# them (each list NAME with NAMEWhy saying why), and EnsurePackages, which
+# installs what is missing or names it.  Sourced by scripts/run, scripts/test,
+# scripts/package and scripts/screenshot.
 
-BuildPackages=(g++ cmake ninja-build pkg-config)
-# scripts/package: the Debian tools that build the .deb.
+BuildPackages=(g++ cmake ninja-build)
+BuildPackagesWhy="to build the program: the C++20 compiler, CMake and Ninja"
+
+TestPackages=(libgtest-dev libbenchmark-dev libgmp-dev libmpfr-dev libvterm-dev pkg-config
+              ncurses-bin ncurses-base ncurses-term console-data groff-base man-db
+              xvfb xterm stterm tmux screen xdotool)
+TestPackagesWhy="for the tests and the benchmarks: GoogleTest and Google Benchmark, GMP and MPFR (the exact
+  references), libvterm and pkg-config (the terminal emulator the tests read the screen with), the terminfo
+  entries and the Linux console's character set, groff and man for the manual page, Xvfb, xterm, st, tmux,
+  GNU screen and xdotool for the runs in real emulators and multiplexers"
+
+CheckPackages=(clang-format clang-tidy)
+CheckPackagesWhy="for the checks of the code: clang-format and clang-tidy"
+
+FuzzPackages=(clang)
+FuzzPackagesWhy="for the fuzz targets: clang with libFuzzer"
+
+ClangPackages=(clang)
+ClangPackagesWhy="for the builds with clang: clang itself (it takes g++'s C++ library)"
+
 PackagePackages=(dpkg-dev debhelper)
-# scripts/test: besides the test libraries (MPFR for the correctly rounded
-# references of PowerOf's steps), clang-format and clang-tidy for the checks of
-# the code, groff for the manual page, lintian and the packaging tools for the
-# .deb, tmux for the menu picture, Xvfb, xterm, st, tmux, GNU screen and
-# xdotool for the runs in real emulators and multiplexers.
-TestPackages=(libgtest-dev libbenchmark-dev libgmp-dev libmpfr-dev libvterm-dev ncurses-bin ncurses-base ncurses-term clang clang-format clang-tidy console-data
-              groff-base man-db lintian tmux "${PackagePackages[@]}"
-              xvfb xterm stterm screen xdotool)
-# The builds for 64-bit ARM and s390x (big-endian) and their tests under
-# qemu-user; GoogleTest for them is built from the googletest source package.
+PackagePackagesWhy="to build the Debian package: dpkg-dev and debhelper"
+
+PackageCheckPackages=(lintian man-db)
+PackageCheckPackagesWhy="to check the Debian package: lintian, and man for the installed page"
+
+PicturePackages=(tmux)
+PicturePackagesWhy="for the menu picture: tmux, which runs the program in a terminal of its own"
+
 CrossPackages=(g++-aarch64-linux-gnu g++-s390x-linux-gnu binutils-aarch64-linux-gnu binutils-s390x-linux-gnu
                qemu-user-static googletest)
+CrossPackagesWhy="for the builds for 64-bit ARM and s390x and their tests under qemu-user: the cross compilers
+  and binutils, qemu-user-static and GoogleTest's source (about 600 MB; scripts/test --quick leaves them out)"
 
+PackageInstalled() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+# EnsurePackages LIST...: the missing packages of the named lists, with why
+# each list is needed, installed in one apt-get run with apt's own progress
+# (as root, or with sudo), or named with the command that installs them.
 EnsurePackages() {
-  local missing=()
-  for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+  local name package missing=() reasons=()
+  for name in "$@"; do
+    local packages="${name}[@]" why="${name}Why" absent=()
+    for package in "${!packages}"; do
+      PackageInstalled "$package" || [[ " ${missing[*]} ${absent[*]} " == *" $package "* ]] || absent+=("$package")
+    done
+    [ ${#absent[@]} -eq 0 ] && continue
+    missing+=("${absent[@]}")
+    reasons+=("  ${absent[*]}" "    ${!why}")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-    echo "Installing missing Debian packages: ${missing[*]}"
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-  elif command -v sudo >/dev/null && command -v apt-get >/dev/null; then
-    echo "Installing missing Debian packages with sudo: ${missing[*]}"
-    sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-  else
-    echo "Missing Debian packages: ${missing[*]}" >&2
+
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null; then sudo=(sudo); fi
+  if ! command -v apt-get >/dev/null || { [ "$(id -u)" -ne 0 ] && [ ${#sudo[@]} -eq 0 ]; }; then
+    echo "Missing Debian packages:" >&2
+    printf '%s\n' "${reasons[@]}" >&2
     echo "Install them with: apt-get install ${missing[*]}" >&2
     return 1
   fi
+  echo "Installing ${#missing[@]} Debian packages${sudo:+ with sudo}:"
+  printf '%s\n' "${reasons[@]}"
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=300 update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y "${missing[@]}"
 }

@@ -1,11 +1,13 @@
-// The command line: --help and --version answered as GNU programs answer
-// them, any other argument refused.  All of it happens before the terminal is
-// touched, so a refused argument leaves the screen and the terminal settings
-// as they were.
+// The command line, read as getopt_long reads it: the long options and any
+// unambiguous abbreviation of them (--he, --vers), options anywhere among the
+// arguments up to "--", each acted on when it is read, and no operand.  All of
+// it happens before the terminal is touched, so a refused argument leaves the
+// screen and the terminal settings as they were.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,11 +30,23 @@ constexpr std::string_view HelpText =
     "      --version  output version information and exit\n"
     "\n"
     "Exit status: 0 once the menu has started, whatever the end; 2 for an\n"
-    "unknown argument.\n"
+    "unknown option or an operand.\n"
     "\n"
-    "The keys of the line editor and the scripting notes: man quorbinette\n";
+    "The keys of the line editor and the scripting notes: man quorbinette\n"
+    "\n"
+    "Report bugs to: " QUORB_BUG_ADDRESS "\n";
 
-constexpr std::string_view VersionText = "quorbinette " QUORB_VERSION "\n";
+// As the GNU standards lay it out: the name and the version first (the
+// version is the line's last word, for scripts), then the copyright, the
+// licence and the absence of a warranty.  One line of the text a line:
+// clang-format off
+constexpr std::string_view VersionText =
+    "quorbinette " QUORB_VERSION "\n"
+    "Copyright (C) 2026 Quorbinette developers\n"
+    "License MIT: <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+// clang-format on
 
 constexpr int RefusedStatus = 2;
 constexpr int WriteFailedStatus = 1;
@@ -98,14 +112,66 @@ int Answer(std::string_view text) {
   return WriteFailedStatus;
 }
 
+// getopt_long's message for a refused argument, and the pointer to --help.
+int Refuse(const std::string& message) {
+  std::fprintf(stderr, "quorbinette: %s\nTry 'quorbinette --help' for more information.\n", message.c_str());
+  return RefusedStatus;
+}
+
+struct LongOption {
+  std::string_view Name;
+  std::string_view Text;  // written to standard output, then the program ends
+};
+
+constexpr LongOption LongOptions[] = {{"help", HelpText}, {"version", VersionText}};
+
+// No two options begin with the same letter, so an abbreviation names at most
+// one of them and getopt_long's "ambiguous" answer never arises.
+constexpr bool InitialsDiffer() {
+  for (const LongOption& a : LongOptions)
+    for (const LongOption& b : LongOptions)
+      if (&a != &b && a.Name.front() == b.Name.front()) return false;
+  return true;
+}
+static_assert(InitialsDiffer(), "an abbreviation would name two options: refuse it as ambiguous");
+
+// The option that `name` names in full or abbreviates, or none.
+const LongOption* Named(std::string_view name) {
+  if (name.empty()) return nullptr;
+  for (const LongOption& option : LongOptions)
+    if (option.Name.starts_with(name)) return &option;
+  return nullptr;
+}
+
+// One "--name" or "--name=value" argument: its text, or a refusal.
+int AnswerLongOption(std::string_view argument) {
+  const std::string_view spelled = argument.substr(2);
+  const std::size_t equals = spelled.find('=');
+  const LongOption* option = Named(spelled.substr(0, equals));
+  if (option == nullptr) return Refuse("unrecognized option '" + Shown(argument) + "'");
+  if (equals != std::string_view::npos)
+    return Refuse("option '--" + std::string(option->Name) + "' doesn't allow an argument");
+  return Answer(option->Text);
+}
+
 }  // namespace
 
-int AnswerCommandLine(int count, const char* const* arguments) {
-  // The first argument decides, as a GNU program that acts on each option
-  // when it reads it.
-  const std::string_view first = count > 1 ? arguments[1] : "";
-  if (first == "--help") return Answer(HelpText);
-  if (first == "--version") return Answer(VersionText);
-  std::fprintf(stderr, "quorbinette: unrecognized argument '%s'; try 'quorbinette --help'\n", Shown(first).c_str());
-  return RefusedStatus;
+std::optional<int> AnswerCommandLine(int count, const char* const* arguments) {
+  bool optionsEnded = false;
+  std::optional<std::string_view> firstOperand;
+  for (int index = 1; index < count; ++index) {
+    const std::string_view argument = arguments[index];
+    const bool isOption = !optionsEnded && argument.size() > 1 && argument.front() == '-';
+    if (!isOption) {
+      if (!firstOperand) firstOperand = argument;
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument[1] == '-') {
+      return AnswerLongOption(argument);
+    } else {
+      return Refuse("invalid option -- '" + Shown(argument.substr(1, 1)) + "'");
+    }
+  }
+  if (firstOperand) return Refuse("extra operand '" + Shown(*firstOperand) + "'");
+  return std::nullopt;
 }

@@ -1,11 +1,13 @@
 // The program's entry point: arguments are answered without touching the
-// terminal; with none, the real machine and the start-up sequence, which
-// runs the menu shell.
+// terminal; with none (or only "--"), the real machine and the start-up
+// sequence, which runs the menu shell.
+#include <optional>
+
 #include "numeric/start_program.h"
 #include "platform/terminal_platform.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
-  if (argc > 1) return AnswerCommandLine(argc, argv);
+  if (const std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
   StartProgram(OpenTerminalPlatform(), RunMenuShell);
 }

@@ -2,6 +2,8 @@
 // question that several screens share.
 #pragma once
 
+#include <optional>
+
 #include "console/console.h"
 
 // Every variable of the program, in one record created at start with every
@@ -42,7 +44,9 @@ struct ProgramVariables {
 // "Do another calculation? (Y/N)": true (back to the menu) for n and N.
 bool AskAnother(ProgramVariables& v);
 
-// Arguments on the command line, answered before the terminal is touched:
-// --help and --version write their text to standard output, anything else is
-// refused on standard error.  Returns the exit status.
-int AnswerCommandLine(int count, const char* const* arguments);
+// The command line, answered before the terminal is touched: --help and
+// --version (or an abbreviation) write their text to standard output, an
+// unknown option or an operand is refused on standard error.  Returns the
+// exit status, or nothing when the menu is to start (no argument, or only
+// "--").
+std::optional<int> AnswerCommandLine(int count, const char* const* arguments);

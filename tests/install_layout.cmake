@@ -1,5 +1,6 @@
 # `DESTDIR=STAGE cmake --install BUILD_DIR` installs exactly the program, its
-# manual page and the README, and the installed program runs.
+# manual page, and the README with the picture it shows, and the installed
+# program runs.
 #   cmake -DBUILD_DIR=... -DSTAGE=... -DSOURCE_DIR=... -DVERSION=... -P install_layout.cmake
 file(REMOVE_RECURSE "${STAGE}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${STAGE}"
@@ -14,6 +15,7 @@ list(SORT installed)
 set(expected
     usr/local/bin/quorbinette
     usr/local/share/doc/quorbinette/README.md
+    usr/local/share/doc/quorbinette/docs/menu.svg
     usr/local/share/man/man1/quorbinette.1)
 if(NOT installed STREQUAL expected)
   string(REPLACE ";" "\n  " installed "${installed}")
@@ -21,7 +23,8 @@ if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed:\n  ${installed}\nexpected:\n  ${expected}")
 endif()
 
-foreach(pair "README.md;share/doc/quorbinette/README.md" "docs/quorbinette.1;share/man/man1/quorbinette.1")
+foreach(pair "README.md;share/doc/quorbinette/README.md" "docs/menu.svg;share/doc/quorbinette/docs/menu.svg"
+             "docs/quorbinette.1;share/man/man1/quorbinette.1")
   list(GET pair 0 source)
   list(GET pair 1 copy)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${SOURCE_DIR}/${source}" "${STAGE}/usr/local/${copy}"
@@ -33,7 +36,8 @@ endforeach()
 
 execute_process(COMMAND "${STAGE}/usr/local/bin/quorbinette" --version
                 RESULT_VARIABLE status OUTPUT_VARIABLE answer)
-if(NOT status EQUAL 0 OR NOT answer STREQUAL "quorbinette ${VERSION}\n")
+string(REGEX REPLACE "\n.*" "" answer "${answer}")
+if(NOT status EQUAL 0 OR NOT answer STREQUAL "quorbinette ${VERSION}")
   message(FATAL_ERROR "the installed program answers --version with status ${status}: ${answer}")
 endif()
 file(REMOVE_RECURSE "${STAGE}")

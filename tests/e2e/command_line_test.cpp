@@ -1,6 +1,7 @@
-// Arguments on the command line: --help and --version as GNU programs answer
-// them, anything else refused on standard error before the terminal is
-// touched.
+// Arguments on the command line, read as getopt_long reads them: --help and
+// --version (or an abbreviation) answered as GNU programs answer them, "--"
+// alone starting the menu, anything else refused on standard error before
+// the terminal is touched.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -63,37 +64,60 @@ ArgumentRun RunWithArguments(const Arguments& arguments, bool outputToFullDisk =
   return run;
 }
 
-std::string Refusal(std::string_view shown) {
-  return "quorbinette: unrecognized argument '" + std::string(shown) + "'; try 'quorbinette --help'\n";
+// getopt_long's refusal of an argument, and the pointer to --help.
+std::string Refusal(std::string_view message) {
+  return "quorbinette: " + std::string(message) + "\nTry 'quorbinette --help' for more information.\n";
 }
+
+const std::string VersionText =
+    "quorbinette 1.02\n"
+    "Copyright (C) 2026 Quorbinette developers\n"
+    "License MIT: <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+enum class Shows { Exactly, Help, Menu };
 
 struct Answer {
   const char* Name;
   Arguments CommandLine;
-  std::string Output;
+  std::string Output;  // Shows::Exactly: all of standard output
   std::string Errors;
   int Status;
-  bool OutputIsHelp = false;  // Output is the help's first line
+  Shows Kind = Shows::Exactly;
 };
 
 void PrintTo(const Answer& c, std::ostream* out) { *out << c.Name; }
 
-const std::string HelpFirstLine = "Usage: quorbinette [OPTION]\n";
-
 const Answer Answers[] = {
-    {"Version", {"--version"}, "quorbinette 1.02\n", "", 0},
-    {"Help", {"--help"}, HelpFirstLine, "", 0, true},
-    // The first argument decides, as when a GNU program acts on an option as
-    // it reads it.
-    {"HelpBeforeAnotherArgument", {"--help", "--bogus"}, HelpFirstLine, "", 0, true},
-    {"ShortOption", {"-h"}, "", Refusal("-h"), 2},
-    {"UnknownLongOption", {"--verbose", "--help"}, "", Refusal("--verbose"), 2},
-    {"Abbreviation", {"--vers"}, "", Refusal("--vers"), 2},
-    {"EndOfOptions", {"--"}, "", Refusal("--"), 2},
-    {"Operand", {"1"}, "", Refusal("1"), 2},
-    {"EmptyArgument", {""}, "", Refusal(""), 2},
-    // Control codes in the argument are shown, never sent to the terminal.
-    {"ControlCodes", {"\x1b[2J\a\x7f"}, "", Refusal("\\x1B[2J\\x07\\x7F"), 2},
+    {"Version", {"--version"}, VersionText, "", 0},
+    {"Help", {"--help"}, "", "", 0, Shows::Help},
+    // Any unambiguous abbreviation, down to one letter.
+    {"VersionAbbreviated", {"--vers"}, VersionText, "", 0},
+    {"VersionFirstLetter", {"--v"}, VersionText, "", 0},
+    {"HelpAbbreviated", {"--he"}, "", "", 0, Shows::Help},
+    // Each option acts when it is read: what follows it is never looked at,
+    // and operands may stand before it, as getopt_long permutes them.
+    {"HelpBeforeAnUnknownOption", {"--help", "--bogus"}, "", "", 0, Shows::Help},
+    {"VersionBeforeHelp", {"--version", "--help"}, VersionText, "", 0},
+    {"OperandBeforeHelp", {"1", "--help"}, "", "", 0, Shows::Help},
+    {"UnknownOptionBeforeHelp", {"--verbose", "--help"}, "", Refusal("unrecognized option '--verbose'"), 2},
+    {"AbbreviationOfNoOption", {"--helpme"}, "", Refusal("unrecognized option '--helpme'"), 2},
+    {"ValueForAnOption", {"--vers=2"}, "", Refusal("option '--version' doesn't allow an argument"), 2},
+    {"UnknownOptionWithAValue", {"--x=1"}, "", Refusal("unrecognized option '--x=1'"), 2},
+    {"ShortOption", {"-h"}, "", Refusal("invalid option -- 'h'"), 2},
+    // "--" ends the options: alone it starts the menu (here over an empty
+    // input, which ends at its first line), before an option it makes that an
+    // operand.
+    {"EndOfOptionsAlone", {"--"}, "", "", 0, Shows::Menu},
+    {"OptionAfterTheEndOfOptions", {"--", "--help"}, "", Refusal("extra operand '--help'"), 2},
+    {"Operand", {"1"}, "", Refusal("extra operand '1'"), 2},
+    {"Dash", {"-"}, "", Refusal("extra operand '-'"), 2},
+    {"EmptyArgument", {""}, "", Refusal("extra operand ''"), 2},
+    // Control codes in an argument are shown, never sent to the terminal.
+    {"ControlCodesInAnOperand", {"\x1b[2J\a\x7f"}, "", Refusal("extra operand '\\x1B[2J\\x07\\x7F'"), 2},
+    {"ControlCodesInAnOption", {"--\x1b[2J"}, "", Refusal("unrecognized option '--\\x1B[2J'"), 2},
+    {"ControlCodeAsAShortOption", {"-\x1b"}, "", Refusal("invalid option -- '\\x1B'"), 2},
     // So are the C1 controls, in UTF-8 and as bytes that are no UTF-8; the
     // other characters stay as they are.
     {"C1Controls",
@@ -101,14 +125,18 @@ const Answer Answers[] = {
       "2J \x9b"
       "2J \xc2\x85"},
      "",
-     Refusal("\\xC2\\x9B2J \\x9B2J \\xC2\\x85"),
+     Refusal("extra operand '\\xC2\\x9B2J \\x9B2J \\xC2\\x85'"),
      2},
     {"OtherCharacters",
      {"\xc3\x9b\xc2\xa0\xe2\x96\x91\xf0\x9f\x99\x82"},
      "",
-     Refusal("\xc3\x9b\xc2\xa0\xe2\x96\x91\xf0\x9f\x99\x82"),
+     Refusal("extra operand '\xc3\x9b\xc2\xa0\xe2\x96\x91\xf0\x9f\x99\x82'"),
      2},
-    {"BrokenCharacters", {"\xc3(\xe2\x96 \xed\xa0\x80"}, "", Refusal("\\xC3(\\xE2\\x96 \\xED\\xA0\\x80"), 2},
+    {"BrokenCharacters",
+     {"\xc3(\xe2\x96 \xed\xa0\x80"},
+     "",
+     Refusal("extra operand '\\xC3(\\xE2\\x96 \\xED\\xA0\\x80'"),
+     2},
 };
 
 class CommandLine : public testing::TestWithParam<Answer> {};
@@ -119,12 +147,21 @@ TEST_P(CommandLine, AnswersOnTheRightStreamWithItsStatus) {
   ASSERT_TRUE(run.End.Exited) << "ended by signal " << run.End.Signal;
   EXPECT_EQ(run.End.ExitStatus, c.Status);
   EXPECT_EQ(run.Errors, c.Errors);
-  if (c.OutputIsHelp) {
-    EXPECT_TRUE(run.Output.starts_with(HelpFirstLine)) << run.Output;
-    EXPECT_NE(run.Output.find("--version  output version information and exit\n"), std::string::npos) << run.Output;
-    EXPECT_TRUE(run.Output.ends_with("\n")) << run.Output;
-  } else {
-    EXPECT_EQ(run.Output, c.Output);
+  switch (c.Kind) {
+    case Shows::Exactly: EXPECT_EQ(run.Output, c.Output); break;
+    case Shows::Help:
+      // The usage first, the options, and where to report problems last.
+      EXPECT_TRUE(run.Output.starts_with("Usage: quorbinette [OPTION]\n")) << run.Output;
+      EXPECT_NE(run.Output.find("\n      --help     display this help and exit\n"
+                                "      --version  output version information and exit\n"),
+                std::string::npos)
+          << run.Output;
+      EXPECT_TRUE(run.Output.ends_with("\nReport bugs to: developers@quorbinette.invalid\n")) << run.Output;
+      break;
+    case Shows::Menu:
+      EXPECT_NE(run.Output.find("<0> Quit\r\n? "), std::string::npos) << run.Output;
+      EXPECT_NE(run.Output.find("Input past end of file in module QUORB"), std::string::npos) << run.Output;
+      break;
   }
 }
 
@@ -144,9 +181,14 @@ TEST(CommandLineOutput, FullDiskIsAFailure) {
 // On a terminal, an argument is answered without a single escape sequence or
 // a change of the terminal's settings: only the text reaches the terminal.
 TEST(CommandLineOnATerminal, LeavesTheTerminalUntouched) {
+  // The terminal's own output processing turns each line feed into CR LF.
+  const auto asShown = [](std::string text) {
+    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, 1, '\r');
+    return text;
+  };
   const std::pair<Arguments, std::string> runs[] = {
-      {{"--version"}, "quorbinette 1.02\r\n"},
-      {{"--bogus"}, "quorbinette: unrecognized argument '--bogus'; try 'quorbinette --help'\r\n"},
+      {{"--vers"}, asShown(VersionText)},
+      {{"--bogus"}, asShown(Refusal("unrecognized option '--bogus'"))},
   };
   for (const auto& [arguments, shown] : runs) {
     TerminalSession::Options options;

@@ -10,6 +10,7 @@
 #include "console/program_end.h"
 #include "console/screen_output.h"
 #include "tests/support/memory_platform.h"
+#include "tests/unit/test_names.h"
 
 namespace {
 
@@ -96,6 +97,11 @@ FieldCase Number(const char* line, FieldType type, double value) { return {line,
 FieldCase Text(const char* line, const char* text) { return {line, FieldString, 0, text, nullptr}; }
 FieldCase Rejected(const char* line, FieldType type, const char* message) { return {line, type, 0, nullptr, message}; }
 
+std::string NamedByTypeAndLine(const testing::TestParamInfo<FieldCase>& info) {
+  constexpr const char* TypeNames[] = {"String", "Single", "Double", "Long"};
+  return std::string(TypeNames[info.param.Type]) + "_" + TestNameOf(info.param.Line);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Numbers, FieldValues,
     testing::Values(Number("", FieldSingle, 0), Number("   ", FieldDouble, 0), Number(" 12 ", FieldSingle, 12),
@@ -126,14 +132,16 @@ INSTANTIATE_TEST_SUITE_P(
                     Rejected("&H80000000&", FieldLong, "Type mismatch"),
                     Number("&H80000000", FieldDouble, -2147483648.0), Rejected("&H100000000", FieldDouble, "Overflow"),
                     Rejected("&H1F %", FieldLong, Syntax), Number("&H", FieldLong, 0),
-                    Rejected("&8", FieldLong, Syntax)));
+                    Rejected("&8", FieldLong, Syntax)),
+    NamedByTypeAndLine);
 
 INSTANTIATE_TEST_SUITE_P(Strings, FieldValues,
                          testing::Values(Text("", ""), Text("  no  ", "no"), Text("\" a, b \"", " a, b "),
                                          Text("  \"x\"  ", "x"), Text("\"open, end ", "open, end "),
                                          Text("say \"hi\"", "say \"hi\""), Rejected("yes, no", FieldString, Syntax),
                                          Rejected("\"a\" b", FieldString, Syntax),
-                                         Rejected("\"a\",", FieldString, Syntax)));
+                                         Rejected("\"a\",", FieldString, Syntax)),
+                         NamedByTypeAndLine);
 
 // Several targets: a comma between fields, the end after the last; nothing is
 // assigned unless every field is good.

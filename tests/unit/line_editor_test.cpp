@@ -12,6 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/pc_keys.h"
 #include "tests/support/memory_platform.h"
+#include "tests/unit/test_names.h"
 
 namespace {
 
@@ -151,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EditCase{"12{EscEnter}", ""}, EditCase{"12{EscBksp}{Enter}", ""},
                     EditCase{"12{EscEsc}3{Enter}", "3"}, EditCase{"12{AltA}3{Enter}", "123", 1},
                     // Every code is shown as its glyph, control codes included.
-                    EditCase{"\x01\x04\x0f\x16\x7f\xe1{Enter}", "\x01\x04\x0f\x16\x7f\xe1"}));
+                    EditCase{"\x01\x04\x0f\x16\x7f\xe1{Enter}", "\x01\x04\x0f\x16\x7f\xe1"}),
+    [](const auto& p) { return TestNameOf(p.param.Script); });
 
 TEST(LineEditorLimit, TheWholeBatchOrNothingUpTo255) {
   Editor editor;

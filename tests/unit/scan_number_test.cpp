@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/input_statement.h"
+#include "tests/unit/test_names.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ struct ScanCase {
 };
 
 class ScanNumberForms : public testing::TestWithParam<ScanCase> {};
+
+std::string NamedByText(const testing::TestParamInfo<ScanCase>& info) { return TestNameOf(info.param.Text); }
 
 TEST_P(ScanNumberForms, ValueAndEnd) {
   const ScanCase& c = GetParam();
@@ -63,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"1.7976931348623158E308", DBL_MAX, 22}, ScanCase{"1.79769313486231581E308", 0, 23, false, 0, true},
         ScanCase{"1E309", 0, 5, false, 0, true}, ScanCase{"-1D99999", 0, 8, false, 0, true},
         ScanCase{"4.9406564584124654E-324", 4.9406564584124654e-324, 23}, ScanCase{"1E-400", 0, 6},
-        ScanCase{"-1E-99999", -0.0, 9}));
+        ScanCase{"-1E-99999", -0.0, 9}),
+    NamedByText);
 
 INSTANTIATE_TEST_SUITE_P(Radix, ScanNumberForms,
                          testing::Values(ScanCase{"&H1F", 31, 4}, ScanCase{"&o17", 15, 4}, ScanCase{"&17", 15, 3},
@@ -74,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Radix, ScanNumberForms,
                                          ScanCase{"&H00000000FF", 255, 12},
                                          // No blanks inside or after the form; no digit gives 0.
                                          ScanCase{" &H1F ", 31, 5}, ScanCase{"&H 1", 0, 2}, ScanCase{"&", 0, 1},
-                                         ScanCase{"&8", 0, 1}, ScanCase{"&H-5", 0, 2}));
+                                         ScanCase{"&8", 0, 1}, ScanCase{"&H-5", 0, 2}),
+                         NamedByText);
 
 }  // namespace
