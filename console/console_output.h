@@ -34,6 +34,9 @@ class LineView {
   // The keyboard is about to be waited on, and has been: the input cursor.
   virtual void Waiting(bool /*insertMode*/) {}
   virtual void Waited() {}
+  // The program was stopped and continued: a view that the display does not
+  // draw again shows the line again itself.
+  virtual void Resumed() {}
 };
 
 class ConsoleOutput {

@@ -56,7 +56,8 @@ bool KeyText(Key key, String& text) {
       if (!PolledExtendedCodes[key.Code]) return false;
       text = ExtendedKeyText(key.Code);
       return true;
-    case KeyKind::Break: return false;
+    case KeyKind::Break:
+    case KeyKind::Resumed: return false;
     case KeyKind::Lost: break;
   }
   EndProgram();
@@ -64,14 +65,22 @@ bool KeyText(Key key, String& text) {
 
 }  // namespace
 
-// The input cursor shows only while the editor waits for a key.
+// The input cursor shows only while the editor waits for a key.  After a
+// stop and continue the line shows itself again where the display does not.
 Key KeyboardInput::TakeKey(LineView& line, bool insertMode) {
-  if (Keys.KeyWaiting()) return Keys.TakeKey();
-  Output.Release();
-  line.Waiting(insertMode);
-  const Key key = Keys.TakeKey();
-  line.Waited();
-  return key;
+  for (;;) {
+    Key key;
+    if (Keys.KeyWaiting()) {
+      key = Keys.TakeKey();
+    } else {
+      Output.Release();
+      line.Waiting(insertMode);
+      key = Keys.TakeKey();
+      line.Waited();
+    }
+    if (key.Kind != KeyKind::Resumed) return key;
+    line.Resumed();
+  }
 }
 
 bool KeyboardInput::KeyWaiting() { return Keys.KeyWaiting(); }
@@ -99,5 +108,5 @@ void KeyboardInput::DiscardTypedKeys() { Keys.DiscardKeys(); }
 // to wait for.
 void KeyboardInput::WaitForAnyKey() {
   Output.Release();
-  (void)Keys.TakeKey();
+  while (Keys.TakeKey().Kind == KeyKind::Resumed) {}
 }

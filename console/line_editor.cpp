@@ -19,6 +19,7 @@ namespace {
 constexpr int LineLimit = String::Capacity;
 constexpr int BatchLimit = 16;
 constexpr int TabWidth = 8;
+constexpr std::uint8_t Esc = 27;
 
 struct LineEditor {
   std::uint8_t Text[LineLimit] = {};
@@ -105,6 +106,7 @@ Action ActionOf(Key key) {
     case KeyKind::Extended: return ExtendedAction(key.Code);
     case KeyKind::Break: return Action::Break;
     case KeyKind::Lost: return Action::EndOfInput;
+    case KeyKind::Resumed: break;
   }
   return Action::Ignore;
 }
@@ -252,6 +254,16 @@ String Finished(LineEditor& e) {
   RaiseRunTimeError(InputPastEndOfFile, endOfInputAt);
 }
 
+// An Alt key that came as Esc and a character, whose Alt form has no use
+// on the line (a bell or nothing): the Esc key and then that character, as
+// the user of a terminal multiplexer, which passes a quick Esc together with
+// the next key, meant it.
+bool IsEscAndCharacter(Key key) {
+  if (key.Kind != KeyKind::Extended || key.AfterEsc == 0) return false;
+  const Action action = ExtendedAction(key.Code);
+  return action == Action::Bell || action == Action::Ignore;
+}
+
 }  // namespace
 
 String ReadInputLine(const void* endOfInputAt) {
@@ -260,6 +272,11 @@ String ReadInputLine(const void* endOfInputAt) {
   e.View.Begin();
   for (;;) {
     Key key = input.TakeKey(e.View, e.InsertMode);
+    if (IsEscAndCharacter(key)) {
+      PutBatch(e);
+      Act(e, ControlActions[Esc]);
+      key = Key::Character(key.AfterEsc);
+    }
     Action action = ActionOf(key);
     if (action == Action::Type) {
       e.Batch[e.BatchLength++] = key.Code;

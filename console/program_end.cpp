@@ -4,13 +4,30 @@
 // the report, and the cursor and the held output at the end.
 #include "console/program_end.h"
 
+#include <cstdint>
+
 #include "console/console_run.h"
 #include "console/screen_output.h"
+#include "platform/cp437.h"
 
 void StartConsole(const Platform& platform) {
   BeginRun(platform);
   Run().Cells.Display.HideCursor();
   UpdateDisplay();
+}
+
+void EchoBeforeStart(const Platform& platform, std::string_view text) {
+  ByteOutput& output = *platform.StandardOutput;
+  auto put = [&output](std::string_view bytes) {
+    output.WriteBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  };
+  if (platform.OutputIsConsole || platform.OutputIsDumbTerminal) {
+    for (char c : text) put(GlyphUtf8(static_cast<std::uint8_t>(c)));
+  } else {
+    put(text);
+  }
+  put("\r\n");
+  output.Flush();
 }
 
 bool ConsoleStarted() { return RunBegun(); }

@@ -11,6 +11,13 @@
 // platform says the standard streams are.
 void StartConsole(const Platform& platform);
 
+// A line written to standard output before the console starts (the NO87
+// echo), with a CR LF line end: to a terminal every code as its glyph in
+// UTF-8, so that no control code in it acts there; to a file or a pipe its
+// bytes as they are.  Sent at once, before the display draws on the same
+// terminal.
+void EchoBeforeStart(const Platform& platform, std::string_view text);
+
 // Whether StartConsole has run: an end before it has no screen to report on.
 bool ConsoleStarted();
 // Whether someone at the keyboard reads the output (standard input is the

@@ -145,6 +145,15 @@ void TeletypeLineView::Show(const EditedLine& line, int) {
   Output.ShowNow();
 }
 
+void TeletypeLineView::Resumed() {
+  const int cursor = EchoColumn;
+  Output.EchoRowStart();
+  for (int column = 0; column < EchoedLength; ++column) Output.EchoGlyph(Echoed[column]);
+  EchoColumn = EchoedLength;
+  MoveTo(cursor);
+  Output.ShowNow();
+}
+
 // The whole line on the terminal when it is finished: the rest of the row,
 // or, for a line the row held only a window of, the row written again with
 // all of it.

@@ -21,6 +21,9 @@ class TeletypeLineView final : public LineView {
   void Begin() override;
   void Show(const EditedLine& line, int from) override;
   void Finish(const EditedLine& line) override;
+  // The row again, the text before the line and the window, after the shell
+  // has had the terminal.
+  void Resumed() override;
 
  private:
   void MoveTo(int column);

@@ -158,12 +158,14 @@ inline ExtendedParts Decompose(Extended x) { return numeric_detail::PartsOf(nume
 // so that a fault's location is the caller's own code.
 namespace numeric_detail {
 #if defined(__x86_64__)
-// The address of this point of the caller's code (x86-64 RIP-relative LEA).
+// The address of this point of the caller's code (x86-64 RIP-relative LEA
+// of its own address, which the debug information places in the inlined
+// operator; the instructions after it may be shared with other operators).
 // A fault of an operator reports it: the return address of the function that
 // the operator is inlined into would name that function's caller instead.
 [[gnu::always_inline]] inline const void* CodeAddressHere() {
   const void* here;
-  asm volatile("lea 0(%%rip), %0" : "=r"(here));
+  asm volatile("1: lea 1b(%%rip), %0" : "=r"(here));
   return here;
 }
 #else

@@ -102,15 +102,11 @@ std::string_view No87Value(const Platform& platform) {
   return text;
 }
 
-// Written before the console starts, so it is plain bytes with the CR LF line
-// end also on a terminal.
+// Written before the console starts, with the CR LF line end also on a
+// terminal.
 void EchoNo87(const Platform& platform) {
   std::string_view text = No87Value(platform);
-  if (text.empty()) return;
-  static constexpr std::uint8_t LineEndBytes[] = {13, 10};
-  platform.StandardOutput->WriteBytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  platform.StandardOutput->WriteBytes(LineEndBytes, sizeof LineEndBytes);
-  platform.StandardOutput->Flush();  // before the display draws on the same terminal
+  if (!text.empty()) EchoBeforeStart(platform, text);
 }
 
 }  // namespace

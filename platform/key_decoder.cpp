@@ -208,6 +208,7 @@ constexpr bool IsC1(std::uint8_t byte) { return byte >= 0x80 && byte <= 0x9F; }
 constexpr std::uint8_t Utf8C1Lead = 0xC2;
 
 constexpr std::uint8_t Bel = 0x07;
+constexpr std::uint8_t Tab = 0x09;
 constexpr std::uint8_t StringTerminator = 0x9C;  // ST, Esc backslash
 
 Step PcKeyStep(int consumed, TermKeyCode key, unsigned modifiers) {
@@ -386,7 +387,7 @@ Step ClassifyControlSequence(const KeyStrings& table, const std::uint8_t* bytes,
   if (length == body) {
     if (!settle) return WaitForMore();
     if (!introducer.SevenBit) return Dropped(length);
-    return OneKey(2, Key::ExtendedKey(csi ? PcKey::AltLeftBracket : PcKey::AltO));
+    return OneKey(2, csi ? Key::EscapedKey(PcKey::AltLeftBracket, '[') : Key::EscapedKey(PcKey::AltO, 'O'));
   }
   if (csi && bytes[body] == '[') {
     Step step = ClassifyLinuxFunctionKey(bytes, length, body, settle, modifiers);
@@ -452,7 +453,7 @@ Step ClassifyControlString(const std::uint8_t* bytes, int length, int body, bool
 // timeout, settles it as Alt-P and the bytes after it afresh.
 Step ClassifySevenBitDeviceString(const std::uint8_t* bytes, int length, bool settle) {
   static constexpr std::uint8_t Answer[] = {'?', '$', 'r'};
-  const Step altP = OneKey(2, Key::ExtendedKey(PcKey::AltP));
+  const Step altP = OneKey(2, Key::EscapedKey(PcKey::AltP, 'P'));
   for (int i = 2; i < 5; ++i) {
     if (i == length) return settle ? altP : WaitForMore();
     const bool fits = i == 2 ? (bytes[i] == '0' || bytes[i] == '1') : bytes[i] == Answer[i - 2];
@@ -490,10 +491,11 @@ int AltCodeOf(std::uint8_t byte) {
 // ESC ESC: Alt with the Esc key, or Alt with a key sequence (some terminals
 // send ESC ESC [ A for Alt-Up), the terminal's own key strings included.
 Step ClassifyAltEscape(const KeyStrings& table, const std::uint8_t* bytes, int length, bool settle) {
-  if (length == 2) return settle ? OneKey(2, Key::ExtendedKey(PcKey::AltEsc)) : WaitForMore();
+  const Step altEsc = OneKey(2, Key::EscapedKey(PcKey::AltEsc, Esc));
+  if (length == 2) return settle ? altEsc : WaitForMore();
   if (Step own = MatchKeyStrings(table, bytes + 1, length - 1, settle, Alt, 1); own.Wait || own.Consumed > 0)
     return own;
-  if (bytes[2] != '[' && bytes[2] != 'O') return OneKey(2, Key::ExtendedKey(PcKey::AltEsc));
+  if (bytes[2] != '[' && bytes[2] != 'O') return altEsc;
   Step inner = ClassifyControlSequence(table, bytes + 1, length - 1, settle, Alt, {bytes[2] == '[', 2, true});
   if (!inner.Wait) inner.Consumed += 1;
   return inner;
@@ -506,7 +508,12 @@ Step ClassifyEscape(const KeyStrings& table, const std::uint8_t* bytes, int leng
     return ClassifyControlSequence(table, bytes, length, settle, NoModifier, {next == '[', 2, true});
   if (next == 'P') return ClassifySevenBitDeviceString(bytes, length, settle);
   if (next == Esc) return ClassifyAltEscape(table, bytes, length, settle);
-  if (int code = AltCodeOf(next); code != 0) return OneKey(2, Key::ExtendedKey(static_cast<std::uint8_t>(code)));
+  // Esc Tab is a key of its own, the Linux console's Shift-Tab; any other
+  // pair may as well be the Esc key with the key after it.
+  if (int code = AltCodeOf(next); code != 0) {
+    const auto pc = static_cast<std::uint8_t>(code);
+    return OneKey(2, next == Tab ? Key::ExtendedKey(pc) : Key::EscapedKey(pc, KeyOfByte(next).Code));
+  }
   // Esc and a control byte is the Esc key, then the byte afresh; Esc and a
   // printable character with no Alt code is the Esc key and that character.
   if (BreaksSequence(next)) return OneKey(1, Key::Character(Esc));
@@ -585,6 +592,15 @@ bool OpensString(const std::uint8_t* bytes, int length) {
   return control == 0x90 || control == 0x9D || control == 0x98 || control == 0x9E || control == 0x9F;
 }
 
+// Whether the pending bytes begin a device attributes answer, CSI ? (as
+// Esc [, as the C1 byte or in UTF-8): a long one (xterm's is 35 bytes) is
+// still recognised when its final byte comes.
+bool OpensDeviceAttributes(const std::uint8_t* bytes, int length) {
+  if (bytes[0] == Esc) return length > 2 && bytes[1] == '[' && bytes[2] == '?';
+  if (bytes[0] == 0x9B) return length > 1 && bytes[1] == '?';
+  return length > 2 && bytes[0] == Utf8C1Lead && bytes[1] == 0x9B && bytes[2] == '?';
+}
+
 }  // namespace
 
 bool KeyDecoder::AddKeyString(const KeyString& string) {
@@ -607,7 +623,9 @@ int KeyDecoder::Feed(std::uint8_t byte, Key* keys) {
   switch (Overlong) {
     case OverlongKind::None: break;
     case OverlongKind::ControlSequence:
+    case OverlongKind::DeviceAttributes:
       if (!BreaksSequence(byte)) {
+        if (byte == 'c' && Overlong == OverlongKind::DeviceAttributes) Answered.DeviceAttributes = true;
         if (IsFinal(byte)) Overlong = OverlongKind::None;
         return 0;
       }
@@ -629,7 +647,9 @@ int KeyDecoder::Feed(std::uint8_t byte, Key* keys) {
       break;
   }
   if (Length == Capacity) {
-    Overlong = OpensString(Bytes, Length) ? OverlongKind::String : OverlongKind::ControlSequence;
+    Overlong = OpensString(Bytes, Length)             ? OverlongKind::String
+               : OpensDeviceAttributes(Bytes, Length) ? OverlongKind::DeviceAttributes
+                                                      : OverlongKind::ControlSequence;
     Length = 0;
     return Feed(byte, keys);
   }

@@ -80,8 +80,9 @@ class KeyDecoder {
 
  private:
   static constexpr int Capacity = 32;
-  // A sequence longer than the buffer, swallowed up to its end.
-  enum class OverlongKind : std::uint8_t { None, ControlSequence, String, StringAfterEsc };
+  // A sequence longer than the buffer, swallowed up to its end; a device
+  // attributes answer among them still counts.
+  enum class OverlongKind : std::uint8_t { None, ControlSequence, DeviceAttributes, String, StringAfterEsc };
 
   int Run(bool settle, Key* keys);
 

@@ -53,16 +53,28 @@ enum class KeyKind : std::uint8_t {
   Extended,   // a key without a character code: ExtendedCode is the PC keyboard's code
   Break,      // Ctrl-Break (an interrupt signal on a terminal)
   Lost,       // the keyboard has gone away (terminal hangup or read error)
+  // No key: the program was stopped and has been continued, and a terminal
+  // that the display does not redraw (a dumb terminal) may show something
+  // else now.  It comes after the keys typed before the stop.
+  Resumed,
 };
 
 struct Key {
   KeyKind Kind = KeyKind::Character;
   std::uint8_t Code = 0;
+  // An Alt key that came as Esc and one character, as terminals send Alt and
+  // as terminal multiplexers pass Esc with the key typed right after it: that
+  // character (the Esc key's and the character's own codes), 0 otherwise.
+  std::uint8_t AfterEsc = 0;
 
   static constexpr Key Character(std::uint8_t code) { return {KeyKind::Character, code}; }
   static constexpr Key ExtendedKey(std::uint8_t code) { return {KeyKind::Extended, code}; }
+  static constexpr Key EscapedKey(std::uint8_t code, std::uint8_t character) {
+    return {KeyKind::Extended, code, character};
+  }
   static constexpr Key BreakKey() { return {KeyKind::Break, 0}; }
   static constexpr Key LostKey() { return {KeyKind::Lost, 0}; }
+  static constexpr Key ResumedKey() { return {KeyKind::Resumed, 0}; }
   friend constexpr bool operator==(Key, Key) = default;
 };
 

@@ -24,19 +24,36 @@ char Held[HeldCapacity];
 std::atomic<std::size_t> HeldStart{0};
 std::atomic<std::size_t> HeldEnd{0};
 std::atomic<std::size_t> InWrite{0};
+// The rest of a WriteBytes call that waits for room while the held bytes go
+// out: written, as far as the program knows, so an emergency sends it after
+// them.  The count is stored before the bytes and cleared after them.
+std::atomic<const char*> WaitingBytes{nullptr};
+std::atomic<std::size_t> WaitingCount{0};
 bool OutputMayBlock = true;  // standard output is no regular file
 
 constexpr std::size_t PieceOf(std::size_t count, bool mayBlock) {
   return mayBlock ? std::min<std::size_t>(count, PIPE_BUF) : count;
 }
 
-// Waits until the descriptor takes bytes; false when it never will.
+// Waits until the descriptor takes bytes, or until a write will fail at
+// once (the reader has gone, the terminal has hung up), whose error then
+// tells which; false when poll itself fails.
 bool WaitUntilWritable() {
   for (;;) {
     pollfd ready = {STDOUT_FILENO, POLLOUT, 0};
     const int got = poll(&ready, 1, -1);
     if (got < 0 && errno == EINTR) continue;
-    return got > 0 && (ready.revents & POLLOUT) != 0;
+    return got > 0;
+  }
+}
+
+// As many of the bytes as go by `deadline`, in the pieces Flush writes.
+void SendBounded(const char* bytes, std::size_t count, long long deadline) {
+  while (count > 0 && Milliseconds() < deadline) {
+    const std::size_t piece = PieceOf(count, OutputMayBlock);
+    WriteBounded(STDOUT_FILENO, OutputMayBlock, bytes, piece, deadline);
+    bytes += piece;
+    count -= piece;
   }
 }
 
@@ -68,14 +85,17 @@ bool StandardInputStream::ByteWaiting() {
 }
 
 // Waits in poll() until standard input or the signal wake-up has something;
-// true when that was an interrupt.
+// true when that was an interrupt.  The wake-up is looked at again once poll
+// has returned: an interrupt that came with the input (Ctrl-C ends the
+// writer of the pipe too) has been noted by then, and it comes first.
 bool StandardInputStream::InterruptArrived() {
   for (;;) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {Events.WakeDescriptor(), POLLIN, 0}};
     const int ready = poll(fds, 2, -1);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return false;  // the read below finds out what is wrong
-    if ((fds[1].revents & POLLIN) != 0 && Events.Service() > 0) return true;
+    pollfd wake = {Events.WakeDescriptor(), POLLIN, 0};
+    if (poll(&wake, 1, 0) > 0 && Events.Service().Breaks > 0) return true;
     if (fds[0].revents != 0) return false;
   }
 }
@@ -99,7 +119,7 @@ bool StandardInputStream::Refill() {
   }
 }
 
-StandardOutputStream::StandardOutputStream() {
+StandardOutputStream::StandardOutputStream(ReaderGoneEnd readerGone) : ReaderGone(readerGone) {
   struct stat status {};
   OutputMayBlock = fstat(STDOUT_FILENO, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
 }
@@ -115,7 +135,12 @@ void StandardOutputStream::WriteBytes(const std::uint8_t* bytes, std::size_t cou
     return;
   }
   while (count > 0) {
-    if (HeldEnd.load(std::memory_order_relaxed) == HeldCapacity) Flush();
+    if (HeldEnd.load(std::memory_order_relaxed) == HeldCapacity) {
+      WaitingCount.store(count);
+      WaitingBytes.store(reinterpret_cast<const char*>(bytes));
+      Flush();
+      WaitingBytes.store(nullptr);
+    }
     const std::size_t end = HeldEnd.load(std::memory_order_relaxed);
     const std::size_t piece = std::min(count, HeldCapacity - end);
     std::memcpy(Held + end, bytes, piece);
@@ -125,8 +150,9 @@ void StandardOutputStream::WriteBytes(const std::uint8_t* bytes, std::size_t cou
   }
 }
 
-// A write that fails for good (a full disk, a closed pipe) loses what is
-// held, as the stream reports no failure.
+// A write that fails for good (a full disk, a terminal hung up) loses what
+// is held, as the stream reports no failure; a reader that has gone (a
+// broken pipe) ends the program.
 void StandardOutputStream::Flush() {
   for (std::size_t start = HeldStart.load(); start < HeldEnd.load(); start = HeldStart.load()) {
     if (OutputMayBlock && !WaitUntilWritable()) break;
@@ -136,6 +162,8 @@ void StandardOutputStream::Flush() {
     InWrite.store(0);
     if (written > 0) {
       HeldStart.store(start + static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EPIPE && ReaderGone != nullptr) {
+      ReaderGone();
     } else if (written == 0 || (errno != EINTR && errno != EAGAIN)) {
       break;
     }
@@ -146,11 +174,9 @@ void StandardOutputStream::Flush() {
 }
 
 void SendHeldOutput(long long deadline) {
-  std::size_t start = HeldStart.load() + InWrite.load();
+  const std::size_t start = HeldStart.load() + InWrite.load();
   const std::size_t end = HeldEnd.load();
-  while (start < end && Milliseconds() < deadline) {
-    const std::size_t piece = PieceOf(end - start, OutputMayBlock);
-    WriteBounded(STDOUT_FILENO, OutputMayBlock, Held + start, piece, deadline);
-    start += piece;
-  }
+  if (start < end) SendBounded(Held + start, end - start, deadline);
+  const char* waiting = WaitingBytes.load();
+  if (waiting != nullptr) SendBounded(waiting, WaitingCount.load(), deadline);
 }

@@ -33,18 +33,26 @@ class StandardInputStream final : public ByteInput {
   std::size_t Next = 0, Count = 0;
 };
 
+// What ends the program when the reader of standard output has gone (a
+// broken pipe); it does not return.
+using ReaderGoneEnd = void (*)();
+
 // Standard output, held in a buffer of the program's until Flush or until
 // the buffer is full.  A descriptor that may block (a pipe, a terminal, a
 // socket) is written in pieces of at most PIPE_BUF bytes, each once poll says
 // it takes them, so that no write stops half way; a file in one write.
 class StandardOutputStream final : public ByteOutput {
  public:
-  StandardOutputStream();
+  explicit StandardOutputStream(ReaderGoneEnd readerGone = nullptr);
   void WriteBytes(const std::uint8_t* bytes, std::size_t count) override;
   void Flush() override;
+
+ private:
+  ReaderGoneEnd ReaderGone;
 };
 
-// An ending signal or a fault: what standard output still holds is written
-// by `deadline` at the latest, the piece a write was busy with counted as
-// written.  Async-signal-safe; set up with SetEmergencySend.
+// An ending signal or a fault: what standard output still holds, and the
+// rest of a write that waits for room, is written by `deadline` at the
+// latest, the piece a write was busy with counted as written.
+// Async-signal-safe; set up with SetEmergencySend.
 void SendHeldOutput(long long deadline);

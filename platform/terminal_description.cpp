@@ -79,10 +79,18 @@ Lookup LookUp(const char* term, const TerminfoPlaces& places, std::uint8_t* byte
     return place.empty() ? Lookup::NoDatabase : LookIn(place, term, databaseSeen, bytes, size);
   };
   auto trySystem = [&] {
-    for (const char* place : SystemPlaces) {
-      if (const Lookup found = tryPlace(place); known(found)) return found;
+    if (places.System == nullptr) {
+      for (const char* place : SystemPlaces) {
+        if (const Lookup found = tryPlace(place); known(found)) return found;
+      }
+      return Lookup::Missing;
     }
-    return Lookup::Missing;
+    for (std::string_view list = places.System;;) {
+      const std::size_t colon = list.find(':');
+      if (const Lookup found = tryPlace(list.substr(0, colon)); known(found)) return found;
+      if (colon == std::string_view::npos) return Lookup::Missing;
+      list.remove_prefix(colon + 1);
+    }
   };
 
   if (places.Terminfo) {

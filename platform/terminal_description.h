@@ -15,6 +15,9 @@ struct TerminfoPlaces {
   const char* Terminfo = nullptr;      // TERMINFO
   const char* TerminfoDirs = nullptr;  // TERMINFO_DIRS, colon-separated; an empty entry is the system places
   const char* Home = nullptr;          // HOME, for ~/.terminfo
+  // The system's own places, colon-separated; null: /etc/terminfo,
+  // /lib/terminfo and /usr/share/terminfo.
+  const char* System = nullptr;
 };
 
 // A compiled description (the terminfo binary format, with its extended

@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace {
+
+constexpr std::uint8_t LineFeed = 10;
+constexpr std::uint8_t CarriageReturn = 13;
 
 long long MonotonicMilliseconds() {
   timespec now{};
@@ -44,6 +48,7 @@ void TerminalKeyboard::DecodeBuffered() {
   // A break comes after the bytes that were read with it or before it.
   if (ByteNext == ByteCount) {
     for (; PendingBreaks > 0; --PendingBreaks) Push(Key::BreakKey());
+    if (std::exchange(PendingResume, false)) Push(Key::ResumedKey());
   }
   ReportAnswers();
 }
@@ -115,6 +120,9 @@ bool TerminalKeyboard::Wait(int timeout) {
       ByteNext = 0;
       ByteCount = static_cast<int>(got);
       LastByteTime = MonotonicMilliseconds();
+      for (int i = 0; i < ByteCount && TypedAhead > 0; ++i, --TypedAhead) {
+        if (Bytes[i] == LineFeed) Bytes[i] = CarriageReturn;
+      }
       arrived = true;
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       BecomeLost();
@@ -125,9 +133,10 @@ bool TerminalKeyboard::Wait(int timeout) {
     arrived = true;
   }
   if (fds[1].revents & POLLIN) {
-    const int breaks = Events->Service();
-    PendingBreaks += breaks;
-    arrived = arrived || breaks > 0;
+    const Serviced serviced = Events->Service();
+    PendingBreaks += serviced.Breaks;
+    PendingResume = PendingResume || serviced.Resumed;
+    arrived = arrived || serviced.Breaks > 0 || serviced.Resumed;
   }
   return arrived;
 }
@@ -163,11 +172,13 @@ void TerminalKeyboard::DiscardKeys() {
     FeedDecoder(false);
     Count = 0;
     PendingBreaks = 0;
+    PendingResume = false;
     if (!Wait(0)) break;
   }
   FeedDecoder(false);
   Head = 0;
   Count = 0;
   PendingBreaks = 0;
+  PendingResume = false;
   ReportAnswers();
 }

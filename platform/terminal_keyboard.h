@@ -9,15 +9,20 @@
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
 
+// What the work of a wake-up found.
+struct Serviced {
+  int Breaks = 0;        // break keys to queue, after the keys already read
+  bool Resumed = false;  // a Resumed key to queue, after the keys already read
+};
+
 // What the keyboard's wait must notice besides the terminal: the signals.
 class KeyboardEvents {
  public:
   virtual ~KeyboardEvents() = default;
   // A descriptor that becomes readable when Service has work to do, or -1.
   virtual int WakeDescriptor() const = 0;
-  // Does that work (it may redraw the screen); returns how many break keys
-  // to queue, after the keys already read.
-  virtual int Service() = 0;
+  // Does that work (it may redraw the screen).
+  virtual Serviced Service() = 0;
   // The terminal has answered a query (its cursor style, its device
   // attributes) since the last call.
   virtual void Answered(const TerminalAnswers&) {}
@@ -50,6 +55,10 @@ class TerminalKeyboard final : public Keyboard {
   // answer has come (the last of the answers to the start-up queries); keys
   // read meanwhile are queued while there is room.  For the end of the run.
   void AwaitAnswers(int milliseconds);
+  // The next `count` bytes that come from the terminal were typed while it
+  // had its own settings, which turned Enter into a line feed: a line feed
+  // among them is Enter.
+  void TypedAheadWithEnterAsLineFeed(int count) { TypedAhead = count; }
 
  private:
   bool HasRoom() const { return QueueCapacity - Count >= KeyDecoder::MaxKeysPerCall; }
@@ -78,6 +87,8 @@ class TerminalKeyboard final : public Keyboard {
   // has room for what a byte can complete, so no typed key is ever dropped.
   std::uint8_t Bytes[256] = {};
   int ByteNext = 0, ByteCount = 0;
-  int PendingBreaks = 0;     // breaks signalled, queued once the bytes before them are
-  TerminalAnswers Reported;  // the answers Events has been told of
+  int PendingBreaks = 0;       // breaks signalled, queued once the bytes before them are
+  bool PendingResume = false;  // a continue, queued as a Resumed key once the bytes before it are
+  int TypedAhead = 0;          // bytes still to come that were typed under the terminal's own settings
+  TerminalAnswers Reported;    // the answers Events has been told of
 };

@@ -49,6 +49,25 @@ termios RawSettings(termios settings) {
   return settings;
 }
 
+// Raw mode on the keyboard's terminal, from the settings found at start.
+// Returns how many bytes wait that were typed under the terminal's own
+// settings, and whether those turned Enter into a line feed.  Only whole
+// lines wait in a terminal's own line editing, so the count is exact there.
+struct TypedAhead {
+  int Count = 0;
+  bool EnterAsLineFeed = false;
+};
+
+TypedAhead EnterRawModeOn(int descriptor) {
+  const termios& found = TerminalSettingsAsFound();
+  TypedAhead typed;
+  if (ioctl(descriptor, FIONREAD, &typed.Count) != 0) typed.Count = 0;
+  typed.EnterAsLineFeed = (found.c_iflag & ICRNL) != 0 && (found.c_iflag & IGNCR) == 0;
+  const termios raw = RawSettings(found);
+  tcsetattr(descriptor, TCSANOW, &raw);
+  return typed;
+}
+
 // ---------------------------------------------------------------------------
 // The pieces of the platform.
 
@@ -68,17 +87,25 @@ class DescriptorSink final : public ByteSink {
 
 class Session;
 
-// The terminal's screen, taking the signals noted meanwhile before it draws.
-class SessionScreen final : public TerminalScreen {
+// A display of the session: it takes the signals noted meanwhile before it
+// draws, waits for the terminal's answers before it restores the cursor, and
+// tells the session when it asks and when it first shapes the cursor.
+template <typename Display>
+class InSession final : public Display {
  public:
-  SessionScreen(int width, int height, const TerminalCapabilities& capabilities, ByteSink& sink, Session& owner)
-      : TerminalScreen(width, height, capabilities, sink), Owner(owner) {}
+  template <typename... Arguments>
+  explicit InSession(Session& owner, Arguments&&... arguments)
+      : Display(std::forward<Arguments>(arguments)...), Owner(owner) {}
   void Flush() override;
+  void ShowCursor(CursorShape shape) override;
   void RestoreCursor() override;
 
  private:
   Session& Owner;
 };
+
+// The end when the reader of standard output has gone.
+[[noreturn]] void EndForGoneReader();
 
 // A display for a process without a terminal: the right size, showing nothing.
 class NullDisplay final : public TextDisplay {
@@ -132,30 +159,51 @@ class TerminalProcess final : public Process {
   Session& Owner;
 };
 
-// The terminal, its keyboard and its screen for the whole run.
+// What the session is opened on.
+struct SessionSetup {
+  int KeyDescriptor = -1;        // the keyboard's terminal, -1: the keyboard is not read
+  int DisplayDescriptor = -1;    // the display's terminal, -1: none
+  bool DisplayIsOutput = false;  // standard output is that terminal: the screen; else the backdrop
+  // A dumb terminal that standard output writes text to, whose width the
+  // text is laid out for; -1 when there is none.
+  int TextDescriptor = -1;
+  bool SettingsSaved = false;  // the keyboard's terminal settings, put in raw mode already
+  TypedAhead Typed;
+};
+
+// The terminal, its keyboard and its display for the whole run.
 class Session final : public KeyboardEvents {
  public:
-  // `textDescriptor`: a dumb terminal that standard output writes text to,
-  // whose width the text is laid out for; -1 when there is none.
-  Session(int keyDescriptor, int displayDescriptor, int textDescriptor, const TerminalDescription& description,
-          bool settingsSaved)
-      : Sink(displayDescriptor),
-        Keys(keyDescriptor, this),
+  Session(const SessionSetup& setup, const TerminalDescription& description)
+      : Sink(setup.DisplayDescriptor),
+        Keys(setup.KeyDescriptor, this),
         StandardInput(*this),
+        StandardOutput(EndForGoneReader),
         ThisProcess(*this),
         Capabilities(description.Capabilities),
-        KeyDescriptor(keyDescriptor),
-        SettingsSaved(settingsSaved) {
+        KeyDescriptor(setup.KeyDescriptor),
+        SettingsSaved(setup.SettingsSaved) {
     Keys.AddKeyStrings(description.Keys, description.KeyCount);
+    NoteTypedAhead(setup.Typed);
     int width = 80, height = 25;
-    if (displayDescriptor >= 0) {
-      SizeOf(displayDescriptor, width, height);
-      Screen = new SessionScreen(width, height, Capabilities, Sink, *this);
+    if (setup.DisplayDescriptor >= 0) {
+      SizeOf(setup.DisplayDescriptor, width, height);
+      if (setup.DisplayIsOutput) {
+        Screen = new InSession<TerminalScreen>(*this, width, height, Capabilities, Sink);
+      } else {
+        // The backdrop neither hides, moves nor shapes the cursor, nor sets a
+        // scroll region: its emergency has none of them to undo.
+        Capabilities.CursorVisibility = Capabilities.CursorStyle = Capabilities.ScrollRegion = false;
+        Capabilities.AskCursorStyle = false;
+        Screen = new InSession<TerminalBackdrop>(*this, width, height, Capabilities, Sink);
+      }
       Keys.SetKeypadTransmit(Capabilities.KeypadTransmit.Length > 0);
-    } else if (textDescriptor >= 0) {
-      SizeOf(textDescriptor, width, height);
+    } else if (setup.TextDescriptor >= 0) {
+      SizeOf(setup.TextDescriptor, width, height);
       Nothing.SetSize(width, height);
     }
+    PrepareEmergency();
+    MarkTerminalChanged(SettingsSaved || Screen != nullptr);
   }
 
   TextDisplay* Display() { return Screen ? static_cast<TextDisplay*>(Screen) : &Nothing; }
@@ -167,21 +215,24 @@ class Session final : public KeyboardEvents {
   int WakeDescriptor() const override { return SignalWakeDescriptor(); }
 
   // The cursor style the terminal reported is the one every way out
-  // restores from now on.
+  // restores from now on; the answer also proves that the terminal takes
+  // cursor styles, which are then shown at once.
   void Answered(const TerminalAnswers& answers) override {
     if (Screen == nullptr || answers.CursorStyle < 0 || answers.CursorStyle == FoundStyle) return;
     FoundStyle = answers.CursorStyle;
     Screen->SetFoundCursorStyle(FoundStyle);
-    PrepareEmergencyBytes(Capabilities, FoundStyle);
+    if (Capabilities.Kind == TerminalKind::Standard) Capabilities.CursorStyle = true;
+    PrepareEmergency();
+    Screen->Flush();
   }
 
   // The keyboard's wait, or the wait of redirected input, was woken: the
   // signals are taken, a redraw they ask for is drawn at once, and the
   // interrupts noted since the last call are handed over as break keys.
-  int Service() override {
+  Serviced Service() override {
     DrainSignalWakeUps();
-    if (TakeSignals() && Screen) Screen->TerminalScreen::Flush();
-    return std::exchange(Interrupts, 0);
+    if (TakeSignals() && Screen) Screen->Flush();
+    return {std::exchange(Interrupts, 0), std::exchange(Resumed, false)};
   }
 
   // The one place where the signals noted meanwhile are taken, before every
@@ -189,9 +240,10 @@ class Session final : public KeyboardEvents {
   // shell, then stopped for real.  After it, or after any continue (the
   // shell may have changed the settings while we were stopped) and after a
   // resize, the whole screen is drawn again from the cell model; its size
-  // stays as it was at start.  Interrupts are kept for the keyboard, whose
-  // wait the signal's wake-up (still unread here) ends.  True when a redraw
-  // was asked for.
+  // stays as it was at start.  Without a screen of its own (a dumb
+  // terminal) the console is told instead.  Interrupts are kept for the
+  // keyboard, whose wait the signal's wake-up (still unread here) ends.
+  // True when a redraw was asked for.
   bool TakeSignals() {
     const SignalEvents events = TakeSignalEvents();
     Interrupts += events.Interrupts;
@@ -204,16 +256,14 @@ class Session final : public KeyboardEvents {
       EnterRawMode();
       redraw = true;
     }
+    if (redraw && Screen == nullptr) Resumed = true;
     if (events.Resizes > 0) redraw = true;
     if (redraw && Screen) Screen->RequestRedraw();
     return redraw;
   }
 
   void EnterRawMode() {
-    if (SettingsSaved) {
-      const termios raw = RawSettings(TerminalSettingsAsFound());
-      tcsetattr(KeyDescriptor, TCSANOW, &raw);
-    }
+    if (SettingsSaved) NoteTypedAhead(EnterRawModeOn(KeyDescriptor));
     MarkTerminalChanged(SettingsSaved || Screen != nullptr);
   }
 
@@ -233,13 +283,31 @@ class Session final : public KeyboardEvents {
     if (SettingsSaved) tcsetattr(KeyDescriptor, TCSANOW, &TerminalSettingsAsFound());
   }
 
-  // The cursor style can be restored only once its answer is in: at the end
-  // the terminal gets a bounded wait for it (ended at once by the sentinel
-  // that follows it), once.
+  // The cursor style can be restored only once its answer is in: the end
+  // waits for it, ended at once by the sentinel that follows it, until a
+  // bound counted from the query, so that a run that lasted longer does not
+  // wait at all for a terminal that answers nothing.
   void AwaitAnswers() {
     if (Awaited || Screen == nullptr || !Screen->AskedCursorStyle()) return;
     Awaited = true;
-    if (!Keys.Answers().DeviceAttributes) Keys.AwaitAnswers(AnswerWaitMilliseconds);
+    if (Keys.Answers().DeviceAttributes) return;
+    const long long left = AskedAt + AnswerWaitMilliseconds - Milliseconds();
+    if (left > 0) Keys.AwaitAnswers(static_cast<int>(left));
+  }
+
+  // Without the keyboard read, the terminal echoes what is typed at it.
+  bool ReadsKeyboard() const { return KeyDescriptor >= 0; }
+
+  // A frame has gone out: the moment of the query is kept.
+  void FrameSent() {
+    if (AskedAt < 0 && Screen->AskedCursorStyle()) AskedAt = Milliseconds();
+  }
+
+  // The program shows its own cursor shape from now on: an emergency puts
+  // the found one back.
+  void CursorShaped() {
+    if (std::exchange(Shaped, true)) return;
+    PrepareEmergency();
   }
 
   // Every way out through the program: what standard output holds, the
@@ -258,10 +326,16 @@ class Session final : public KeyboardEvents {
     EnterRawMode();
   }
 
+  void NoteTypedAhead(TypedAhead typed) {
+    if (typed.EnterAsLineFeed) Keys.TypedAheadWithEnterAsLineFeed(typed.Count);
+  }
+
+  void PrepareEmergency() { PrepareEmergencyBytes(Capabilities, FoundStyle, Shaped); }
+
   static constexpr int AnswerWaitMilliseconds = 500;
 
   DescriptorSink Sink;
-  SessionScreen* Screen = nullptr;
+  TerminalDisplay* Screen = nullptr;
   NullDisplay Nothing;
   TerminalKeyboard Keys;
   StandardInputStream StandardInput;
@@ -269,20 +343,33 @@ class Session final : public KeyboardEvents {
   TerminalProcess ThisProcess;
   TerminalCapabilities Capabilities;
   int FoundStyle = -1;
+  bool Shaped = false;
+  long long AskedAt = -1;  // monotonic milliseconds
   bool Awaited = false;
-  int Interrupts = 0;  // taken from the signals, not yet handed to the keyboard
+  int Interrupts = 0;    // taken from the signals, not yet handed to the keyboard
+  bool Resumed = false;  // continued, not yet handed to the keyboard
   int KeyDescriptor;
   bool SettingsSaved;
 };
 
-void SessionScreen::Flush() {
+template <typename Display>
+void InSession<Display>::Flush() {
   Owner.TakeSignals();
-  TerminalScreen::Flush();
+  if (!Owner.ReadsKeyboard()) Display::ForgetCursorPlace();
+  Display::Flush();
+  Owner.FrameSent();
 }
 
-void SessionScreen::RestoreCursor() {
+template <typename Display>
+void InSession<Display>::ShowCursor(CursorShape shape) {
+  Owner.CursorShaped();
+  Display::ShowCursor(shape);
+}
+
+template <typename Display>
+void InSession<Display>::RestoreCursor() {
   Owner.AwaitAnswers();
-  TerminalScreen::RestoreCursor();
+  Display::RestoreCursor();
 }
 
 void TerminalProcess::End(int status) { Owner.End(status); }
@@ -293,6 +380,11 @@ void RestoreAtExit() {
   if (TheSession == nullptr) return;
   TheSession->Output()->Flush();
   TheSession->Restore();
+}
+
+void EndForGoneReader() {
+  if (TheSession != nullptr) TheSession->Restore();
+  EndByBrokenPipe();
 }
 
 // Whether two descriptors lead to the same terminal device: only then do the
@@ -340,6 +432,21 @@ Platform OpenTerminalPlatform() {
     OpenClosedStandardDescriptors();
     const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;
     const bool outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+    // The keyboard is read only when standard input is the terminal: a
+    // program that does not read the terminal leaves its settings alone, so
+    // that its own keys (Ctrl-C, Ctrl-Z) still reach the whole pipeline.
+    // Raw mode comes before anything else, with the signals that put it back
+    // in place, so that keys typed from now on arrive as typed.
+    SessionSetup setup;
+    setup.KeyDescriptor = inputIsTerminal ? STDIN_FILENO : -1;
+    setup.SettingsSaved = SaveTerminalSettings(setup.KeyDescriptor);
+    OpenSignalWakeUps();
+    InstallSignalHandlers();
+    if (setup.SettingsSaved) {
+      setup.Typed = EnterRawModeOn(setup.KeyDescriptor);
+      MarkTerminalChanged(true);
+    }
+
     const char* term = std::getenv("TERM");
     const TerminfoPlaces places = {std::getenv("TERMINFO"), std::getenv("TERMINFO_DIRS"), std::getenv("HOME")};
     // A terminal that cannot place its cursor gets no escape sequence at all:
@@ -348,30 +455,35 @@ Platform OpenTerminalPlatform() {
     description = DescribeTerminal(term, places);
     const bool canPlaceCursor = description.CanPlaceCursor;
 
-    int controlling = -1;
-    if (!inputIsTerminal || !outputIsTerminal) controlling = OpenControllingTerminal();
-    const int keyDescriptor = inputIsTerminal ? STDIN_FILENO : controlling;
-    int displayDescriptor = outputIsTerminal ? STDOUT_FILENO : controlling;
-    if (!canPlaceCursor) displayDescriptor = -1;
-    // Only a terminal whose answers come back on the keyboard is asked.
-    TerminalCapabilities& can = description.Capabilities;
-    can.AskCursorStyle = can.CursorStyle && can.Kind == TerminalKind::Standard && displayDescriptor >= 0 &&
-                         keyDescriptor >= 0 && SameTerminal(keyDescriptor, displayDescriptor);
-
-    const bool settingsSaved = SaveTerminalSettings(keyDescriptor);
-    OpenSignalWakeUps();
-    if (displayDescriptor >= 0) {
-      const int emergency = OpenEmergencyDisplay(displayDescriptor);
-      SetEmergencyDisplay(emergency >= 0 ? emergency : displayDescriptor, emergency < 0);
+    // The display: standard output when that is the terminal; the terminal
+    // the user types at, behind output that goes elsewhere; nothing when
+    // neither standard stream is a terminal (there is no one at a display to
+    // keep, and under cron or a build there is none at all).
+    if (outputIsTerminal && canPlaceCursor) {
+      setup.DisplayDescriptor = STDOUT_FILENO;
+      setup.DisplayIsOutput = true;
+    } else if (inputIsTerminal && !outputIsTerminal && canPlaceCursor) {
+      setup.DisplayDescriptor = OpenControllingTerminal();
     }
-    PrepareEmergencyBytes(can, -1);
+    TerminalCapabilities& can = description.Capabilities;
+    if (setup.KeyDescriptor < 0) can.KeypadTransmit = can.KeypadLocal = ControlString{};
+    // Only a terminal whose answers come back on the keyboard is asked, and
+    // only one that parses control strings: a description with cursor
+    // styles or cursor visibility (a VT220's feature, as control strings
+    // are) says so.  An answer proves the terminal takes cursor styles.
+    can.AskCursorStyle = can.Kind == TerminalKind::Standard && (can.CursorStyle || can.CursorVisibility) &&
+                         setup.DisplayIsOutput && setup.DisplayDescriptor >= 0 && setup.KeyDescriptor >= 0 &&
+                         SameTerminal(setup.KeyDescriptor, setup.DisplayDescriptor);
+
+    if (setup.DisplayDescriptor >= 0) {
+      const int emergency = OpenEmergencyDisplay(setup.DisplayDescriptor);
+      SetEmergencyDisplay(emergency >= 0 ? emergency : setup.DisplayDescriptor, emergency < 0);
+    }
 
     const bool outputIsDumbTerminal = outputIsTerminal && !canPlaceCursor;
-    TheSession = new Session(keyDescriptor, displayDescriptor, outputIsDumbTerminal ? STDOUT_FILENO : -1, description,
-                             settingsSaved);
+    if (outputIsDumbTerminal) setup.TextDescriptor = STDOUT_FILENO;
+    TheSession = new Session(setup, description);
     SetEmergencySend(SendHeldOutput);
-    InstallSignalHandlers();
-    TheSession->EnterRawMode();
     std::atexit(RestoreAtExit);
     return Platform{TheSession->Display(),
                     TheSession->KeyQueue(),

@@ -109,7 +109,7 @@ constexpr std::string_view CursorStyleQuery = "\x1bP$q q\x1b\\\x1b[c";
 
 }  // namespace
 
-std::size_t EmergencyResetSequence(const TerminalCapabilities& capabilities, int foundStyle, char* out) {
+std::size_t EmergencyResetSequence(const TerminalCapabilities& capabilities, int foundStyle, bool shaped, char* out) {
   // DECSC, DECSTBM reset (which homes the cursor), DECRC, SGR 0, DECTCEM
   // show, the cursor shape, the keypad's normal mode.
   std::string bytes;
@@ -120,7 +120,7 @@ std::size_t EmergencyResetSequence(const TerminalCapabilities& capabilities, int
         "8";
   bytes += "\x1b[0m";
   if (capabilities.CursorVisibility) bytes += "\x1b[?25h";
-  if (capabilities.CursorStyle || capabilities.Kind == TerminalKind::LinuxConsole)
+  if (shaped && (capabilities.CursorStyle || capabilities.Kind == TerminalKind::LinuxConsole))
     AppendFoundShape(bytes, capabilities.Kind, foundStyle);
   bytes += capabilities.KeypadLocal.View();
   const std::size_t length = std::min(bytes.size(), EmergencyBytesCapacity);
@@ -197,6 +197,11 @@ void TerminalScreen::HideCursor() { WantVisible = false; }
 void TerminalScreen::RestoreCursor() {
   WantVisible = true;
   WantShape = Shape::Default;
+}
+
+void TerminalScreen::SetFoundCursorStyle(int style) {
+  FoundStyle = style;
+  if (Can.Kind == TerminalKind::Standard) Can.CursorStyle = true;
 }
 
 void TerminalScreen::RequestRedraw() {
@@ -376,6 +381,8 @@ void TerminalScreen::Flush() {
 void TerminalScreen::SendFrame() {
   if (WantVisible) {
     MoveTo(WantRow, WantColumn, &Shown[Index(WantRow, 1)], TerminalCursor, Frame);
+    // The shape as found is sent only to undo one of the program's own.
+    if (WantShape == Shape::Default && TerminalShape == Shape::Unknown) TerminalShape = Shape::Default;
     if (TerminalShape != WantShape && SendsShapes()) {
       AppendShape(WantShape, Frame);
       TerminalShape = WantShape;
@@ -394,10 +401,78 @@ void TerminalScreen::SendFrame() {
 void TerminalScreen::Leave() {
   Frame.clear();
   if (KeypadSet) Frame += Can.KeypadLocal.View();
-  if (TerminalShape != Shape::Default && SendsShapes()) AppendShape(Shape::Default, Frame);
+  const bool ownShape = TerminalShape == Shape::Underline || TerminalShape == Shape::Block;
+  if (ownShape && SendsShapes()) AppendShape(Shape::Default, Frame);
   if (TerminalVisibility != Visibility::Shown && Can.CursorVisibility) Frame += "\x1b[?25h";  // DECTCEM
   KeypadSet = false;
   TerminalShape = Shape::Default;
   TerminalVisibility = Visibility::Shown;
+  if (!Frame.empty()) Sink.Send(Frame.data(), Frame.size());
+}
+
+// ---------------------------------------------------------------------------
+// The terminal behind redirected output.
+
+TerminalBackdrop::TerminalBackdrop(int width, int height, const TerminalCapabilities& capabilities, ByteSink& sink)
+    : W(std::max(width, 1)), H(std::max(height, 1)), Can(capabilities), Sink(sink) {
+  LastRow.assign(static_cast<std::size_t>(W), Blank);
+  ShownLastRow = LastRow;
+  Frame.reserve(static_cast<std::size_t>(W) * 3 + 64);
+}
+
+void TerminalBackdrop::PutCells(int row, int column, const std::uint8_t* codes, int count) {
+  if (row != H || column < 1 || column > W) return;
+  count = std::min(count, W - column + 1);
+  std::uint8_t* cell = &LastRow[static_cast<std::size_t>(column - 1)];
+  for (int i = 0; i < count; ++i) cell[i] = ModelCode(codes[i]);
+}
+
+void TerminalBackdrop::ClearRows(int top, int bottom) {
+  if (top <= H - 1 && bottom >= 1) ClearPending = true;
+  if (bottom >= H) std::fill(LastRow.begin(), LastRow.end(), Blank);
+}
+
+void TerminalBackdrop::Flush() {
+  Frame.clear();
+  if (!KeypadSet) {
+    Frame += Can.KeypadTransmit.View();
+    KeypadSet = true;
+  }
+  Frame.append(static_cast<std::size_t>(PendingBells), '\a');
+  PendingBells = 0;
+  if (ClearPending) {
+    Frame += "\x1b[2J\x1b[H";  // ED 2, CUP home
+    std::fill(ShownLastRow.begin(), ShownLastRow.end(), Blank);
+    ClearPending = false;
+  }
+  if (LastRow != ShownLastRow || !LastRowKnown) {
+    // DECSC, the row from its first column up to its last glyph, EL, DECRC.
+    Frame +=
+        "\x1b"
+        "7";
+    AppendCup(Frame, H, 1);
+    const auto end = std::find_if(LastRow.rbegin(), LastRow.rend(), [](std::uint8_t code) { return code != Blank; });
+    for (auto cell = LastRow.begin(); cell != end.base(); ++cell) Frame += GlyphUtf8(*cell);
+    Frame +=
+        "\x1b[K\x1b"
+        "8";
+    ShownLastRow = LastRow;
+    LastRowKnown = true;
+  }
+  if (!Frame.empty()) Sink.Send(Frame.data(), Frame.size());
+}
+
+void TerminalBackdrop::RequestRedraw() {
+  KeypadSet = false;
+  // A last row the program drew is drawn again; a blank one is left as the
+  // shell has it.
+  LastRowKnown = std::all_of(LastRow.begin(), LastRow.end(), [](std::uint8_t code) { return code == Blank; });
+  if (LastRowKnown) ShownLastRow = LastRow;
+}
+
+void TerminalBackdrop::Leave() {
+  if (!KeypadSet) return;
+  Frame.assign(Can.KeypadLocal.View());
+  KeypadSet = false;
   if (!Frame.empty()) Sink.Send(Frame.data(), Frame.size());
 }

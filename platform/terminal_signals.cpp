@@ -13,7 +13,12 @@
 namespace {
 
 std::atomic<int> PendingInterrupts{0};
-std::atomic<int> PendingStops{0};
+// A stop: noted by the handler, taken by the program, then carried out.  A
+// continue that comes before it is carried out cancels it, so that a stop
+// which could not be acted on in time (the program was waiting for a
+// terminal that did not read) is not carried out after its continue.
+enum StopState : int { NoStop, StopNoted, StopTaken };
+std::atomic<int> Stop{NoStop};
 std::atomic<int> PendingContinues{0};
 std::atomic<int> PendingResizes{0};
 std::atomic<bool> NeedsRestore{false};
@@ -32,7 +37,8 @@ termios SavedSettings{};
 int EmergencyDisplay = -1;    // -1 when nothing may be sent to the display
 bool EmergencyWaits = false;  // EmergencyDisplay is the display's own blocking descriptor
 constexpr int EmergencyMilliseconds = 500;
-constexpr char Cancel = 0x18;  // CAN: abandons an escape sequence cut off by the signal
+constexpr int FlushedMilliseconds = 100;  // for the restore once the terminal's queue is discarded
+constexpr char Cancel = 0x18;             // CAN: abandons an escape sequence cut off by the signal
 std::atomic<bool> FrameInFlight{false};
 // The restore bytes in two buffers: the program prepares the one not in use
 // and then switches to it, so a handler always finds a whole sequence.
@@ -40,25 +46,44 @@ char EmergencyBytes[2][EmergencyBytesCapacity] = {};
 std::size_t EmergencyLengths[2] = {0, 0};
 std::atomic<int> EmergencyCurrent{0};
 EmergencySend AlsoSend = nullptr;
+std::atomic<bool> HeldOutputSent{false};
 
+// The restore bytes, after CAN when a frame was cut.  A terminal that has
+// not taken them within the bound has stopped reading: what it has not read
+// is discarded, which makes room, and CAN and the whole restore go out then.
+void SendRestoreBytes() {
+  const int current = EmergencyCurrent.load();
+  const char* bytes = EmergencyBytes[current];
+  const std::size_t length = EmergencyLengths[current];
+  const long long deadline = Milliseconds() + EmergencyMilliseconds;
+  bool sent = !FrameInFlight.load() || WriteBounded(EmergencyDisplay, EmergencyWaits, &Cancel, 1, deadline);
+  sent = sent && WriteBounded(EmergencyDisplay, EmergencyWaits, bytes, length, deadline);
+  if (sent) return;
+  tcflush(EmergencyDisplay, TCOFLUSH);
+  const long long afterFlush = Milliseconds() + FlushedMilliseconds;
+  if (WriteBounded(EmergencyDisplay, EmergencyWaits, &Cancel, 1, afterFlush))
+    WriteBounded(EmergencyDisplay, EmergencyWaits, bytes, length, afterFlush);
+}
+
+// The terminal as it was found, once; then what standard output holds, once,
+// whether or not there was a terminal to restore.
 void EmergencyRestore() {
-  if (!NeedsRestore.exchange(false)) return;
-  if (EmergencyDisplay >= 0) {
-    const long long deadline = Milliseconds() + EmergencyMilliseconds;
-    if (FrameInFlight.load()) WriteBounded(EmergencyDisplay, EmergencyWaits, &Cancel, 1, deadline);
-    const int current = EmergencyCurrent.load();
-    WriteBounded(EmergencyDisplay, EmergencyWaits, EmergencyBytes[current], EmergencyLengths[current], deadline);
+  if (NeedsRestore.exchange(false)) {
+    if (EmergencyDisplay >= 0) SendRestoreBytes();
+    if (SettingsDescriptor >= 0) tcsetattr(SettingsDescriptor, TCSANOW, &SavedSettings);
   }
-  if (SettingsDescriptor >= 0) tcsetattr(SettingsDescriptor, TCSANOW, &SavedSettings);
-  if (AlsoSend != nullptr) AlsoSend(Milliseconds() + EmergencyMilliseconds);
+  if (AlsoSend != nullptr && !HeldOutputSent.exchange(true)) AlsoSend(Milliseconds() + EmergencyMilliseconds);
 }
 
 void NoteSignal(int number) {
   const int savedErrno = errno;
   switch (number) {
     case SIGINT: ++PendingInterrupts; break;
-    case SIGTSTP: ++PendingStops; break;
-    case SIGCONT: ++PendingContinues; break;
+    case SIGTSTP: Stop = StopNoted; break;
+    case SIGCONT:
+      Stop = NoStop;
+      ++PendingContinues;
+      break;
     case SIGWINCH: ++PendingResizes; break;
     default: break;
   }
@@ -69,9 +94,27 @@ void NoteSignal(int number) {
   errno = savedErrno;
 }
 
-// SIGTERM, SIGHUP, SIGQUIT: the terminal back, then the same signal again
-// with its default action (SA_RESETHAND put it back, SA_NODEFER lets it act
-// at once), so that the parent sees what really ended the program.
+// The signals whose default action ends the process, but the faults below
+// and the interrupt (the Ctrl-Break of a terminal), with the real-time
+// signals besides.
+constexpr int EndingSignals[] = {SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPROF,
+                                 SIGVTALRM, SIGXCPU, SIGXFSZ, SIGIO,   SIGSYS,  SIGTRAP};
+#if defined(__linux__)
+constexpr int LinuxEndingSignals[] = {SIGPWR, SIGSTKFLT};
+#endif
+
+template <typename Action>
+void ForEachEndingSignal(Action action) {
+  for (int number : EndingSignals) action(number);
+#if defined(__linux__)
+  for (int number : LinuxEndingSignals) action(number);
+#endif
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) action(number);
+}
+
+// An ending signal: the terminal back, then the same signal again with its
+// default action (SA_RESETHAND put it back, SA_NODEFER lets it act at once),
+// so that the parent sees what really ended the program.
 void EndBySignal(int number) {
   EmergencyRestore();
   raise(number);
@@ -135,9 +178,7 @@ void InstallUnlessIgnored(int number, void (*handler)(int), int flags) {
 }  // namespace
 
 void InstallSignalHandlers() {
-  InstallUnlessIgnored(SIGTERM, EndBySignal, SA_RESETHAND | SA_NODEFER);
-  InstallUnlessIgnored(SIGHUP, EndBySignal, SA_RESETHAND | SA_NODEFER);
-  InstallUnlessIgnored(SIGQUIT, EndBySignal, SA_RESETHAND | SA_NODEFER);
+  ForEachEndingSignal([](int number) { InstallUnlessIgnored(number, EndBySignal, SA_RESETHAND | SA_NODEFER); });
   // There is no Ctrl-Break key on a terminal: an interrupt signal stands for it.
   InstallUnlessIgnored(SIGINT, NoteSignal, SA_RESTART);
   Install(SIGTSTP, NoteSignal, SA_RESTART);
@@ -168,13 +209,13 @@ void WriteAll(int descriptor, const char* bytes, std::size_t count) {
   }
 }
 
-void WriteBounded(int descriptor, bool mayBlock, const char* bytes, std::size_t count, long long deadline) {
+bool WriteBounded(int descriptor, bool mayBlock, const char* bytes, std::size_t count, long long deadline) {
   while (count > 0) {
     if (mayBlock) {
       pollfd ready = {descriptor, POLLOUT, 0};
       const long long left = deadline - Milliseconds();
       if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0 || (ready.revents & POLLOUT) == 0) {
-        if (Milliseconds() >= deadline || (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
+        if (Milliseconds() >= deadline || (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
         continue;
       }
     }
@@ -185,17 +226,18 @@ void WriteBounded(int descriptor, bool mayBlock, const char* bytes, std::size_t 
     } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
       pollfd ready = {descriptor, POLLOUT, 0};
       const long long left = deadline - Milliseconds();
-      if (left <= 0) return;
+      if (left <= 0) return false;
       poll(&ready, 1, static_cast<int>(left));
     } else {
-      return;
+      return false;
     }
   }
+  return true;
 }
 
-void PrepareEmergencyBytes(const TerminalCapabilities& capabilities, int foundStyle) {
+void PrepareEmergencyBytes(const TerminalCapabilities& capabilities, int foundStyle, bool shaped) {
   const int next = 1 - EmergencyCurrent.load();
-  EmergencyLengths[next] = EmergencyResetSequence(capabilities, foundStyle, EmergencyBytes[next]);
+  EmergencyLengths[next] = EmergencyResetSequence(capabilities, foundStyle, shaped, EmergencyBytes[next]);
   EmergencyCurrent = next;
 }
 
@@ -223,8 +265,9 @@ void SetEmergencyDisplay(int descriptor, bool mayBlock) {
 void SetEmergencySend(EmergencySend send) { AlsoSend = send; }
 
 SignalEvents TakeSignalEvents() {
-  return {PendingInterrupts.exchange(0), PendingStops.exchange(0), PendingContinues.exchange(0),
-          PendingResizes.exchange(0)};
+  int noted = StopNoted;
+  const int stops = Stop.compare_exchange_strong(noted, StopTaken) ? 1 : 0;
+  return {PendingInterrupts.exchange(0), stops, PendingContinues.exchange(0), PendingResizes.exchange(0)};
 }
 
 int SignalWakeDescriptor() { return WakeRead; }
@@ -242,17 +285,27 @@ void FrameStarted() { FrameInFlight = true; }
 void FrameEnded() { FrameInFlight = false; }
 
 void StopUntilContinued() {
+  int taken = StopTaken;
+  if (!Stop.compare_exchange_strong(taken, NoStop)) return;  // continued meanwhile, or stopped again
   Install(SIGTSTP, SIG_DFL, 0);
   raise(SIGTSTP);  // the process stops here until it is continued
   Install(SIGTSTP, NoteSignal, SA_RESTART);
 }
 
+void EndByBrokenPipe() {
+  Install(SIGPIPE, SIG_DFL, 0);
+  sigset_t broken;
+  sigemptyset(&broken);
+  sigaddset(&broken, SIGPIPE);
+  sigprocmask(SIG_UNBLOCK, &broken, nullptr);
+  raise(SIGPIPE);
+  _exit(128 + SIGPIPE);  // were SIGPIPE to be caught by someone else after all
+}
+
 EndingSignalsBlocked::EndingSignalsBlocked() {
   sigset_t ending;
   sigemptyset(&ending);
-  sigaddset(&ending, SIGTERM);
-  sigaddset(&ending, SIGHUP);
-  sigaddset(&ending, SIGQUIT);
+  ForEachEndingSignal([&ending](int number) { sigaddset(&ending, number); });
   sigprocmask(SIG_BLOCK, &ending, &Previous);
 }
 

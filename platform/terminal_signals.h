@@ -18,10 +18,10 @@ long long Milliseconds();
 // go on; a full disk, a closed pipe or a vanished terminal end the attempt.
 // Async-signal-safe.
 void WriteAll(int descriptor, const char* bytes, std::size_t count);
-// WriteAll until `deadline` (monotonic milliseconds) at the latest.  A
-// descriptor that may block is written only once poll says it takes bytes.
-// Async-signal-safe.
-void WriteBounded(int descriptor, bool mayBlock, const char* bytes, std::size_t count, long long deadline);
+// WriteAll until `deadline` (monotonic milliseconds) at the latest; true
+// when every byte went.  A descriptor that may block is written only once
+// poll says it takes bytes.  Async-signal-safe.
+bool WriteBounded(int descriptor, bool mayBlock, const char* bytes, std::size_t count, long long deadline);
 
 // ---------------------------------------------------------------------------
 // Set up at the start, in this order, before InstallSignalHandlers.
@@ -36,17 +36,20 @@ void OpenSignalWakeUps();
 // that never blocks, or, with `mayBlock`, the display's own (then written
 // only as poll allows); -1: nothing may be sent.
 void SetEmergencyDisplay(int descriptor, bool mayBlock);
-// Prepares the restore bytes for the emergency and switches to them; a
-// handler always finds a whole sequence.
-void PrepareEmergencyBytes(const TerminalCapabilities& capabilities, int foundStyle);
+// Prepares the restore bytes for the emergency (EmergencyResetSequence) and
+// switches to them; a handler always finds a whole sequence.
+void PrepareEmergencyBytes(const TerminalCapabilities& capabilities, int foundStyle, bool shaped);
 // Something else to send in an emergency, after the terminal's restore:
 // called from the handler, with the deadline it must keep.  Async-signal-safe.
 using EmergencySend = void (*)(long long deadline);
 void SetEmergencySend(EmergencySend send);
 
-// SIGTERM, SIGHUP, SIGQUIT and the faults end the program after the
-// emergency restore; SIGINT (the Ctrl-Break of a terminal), SIGTSTP, SIGCONT
-// and SIGWINCH are noted; SIGPIPE is ignored.
+// Every signal whose default action ends the process (SIGTERM, SIGHUP,
+// SIGQUIT, SIGALRM, SIGUSR1, SIGXCPU, the real-time signals and the others)
+// and the faults end the program after the emergency restore; SIGINT (the
+// Ctrl-Break of a terminal), SIGTSTP, SIGCONT and SIGWINCH are noted; SIGPIPE
+// is ignored, a broken pipe being found by the write that fails.  A stop is
+// not carried out when a continue has come after it.
 void InstallSignalHandlers();
 
 // ---------------------------------------------------------------------------
@@ -77,8 +80,14 @@ bool TakeTerminalRestore();
 void FrameStarted();
 void FrameEnded();
 
-// A stop (SIGTSTP): the process stops here, with the signal's default
-// action, until it is continued.
+// The reader of standard output has gone: ends the process by SIGPIPE with
+// its default action, as a filter whose reader has gone ends.  The terminal
+// must have been put back already.
+[[noreturn]] void EndByBrokenPipe();
+
+// A stop (SIGTSTP) taken by TakeSignalEvents: the process stops here, with
+// the signal's default action, until it is continued; not at all when a
+// continue, or another stop, has come since the stop was taken.
 void StopUntilContinued();
 
 // Blocks the ending signals while the normal path restores the terminal, so

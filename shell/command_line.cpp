@@ -3,6 +3,7 @@
 // arguments up to "--", each acted on when it is read, and no operand.  All of
 // it happens before the terminal is touched, so a refused argument leaves the
 // screen and the terminal settings as they were.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,8 +29,9 @@ constexpr std::string_view HelpText =
     "      --help     display this help and exit\n"
     "      --version  output version information and exit\n"
     "\n"
-    "Exit status: 0 once the menu has started, whatever the end; 2 for an\n"
-    "unknown option or an operand.\n"
+    "Exit status: 0 once the menu has started, on each of its own ends, a\n"
+    "fatal report included; the signal's when a signal or a broken pipe ends\n"
+    "it; 2 for an unknown option or an operand.\n"
     "\n"
     "The keys of the line editor and the scripting notes: man quorbinette\n"
     "\n"
@@ -50,19 +52,56 @@ constexpr std::string_view VersionText =
 constexpr int RefusedStatus = 2;
 constexpr int WriteFailedStatus = 1;
 
+// The length of the UTF-8 character at the start of `text`, 0 when the
+// bytes there are none (a stray continuation byte, an overlong form, a
+// surrogate, a value beyond U+10FFFF, a character cut short).
+std::size_t CharacterLength(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the first continuation byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  if (length == 0 || text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
+  }
+  return length;
+}
+
 // The argument as the message shows it: control codes as \xHH, so that
 // nothing typed on the command line reaches the terminal as a control code.
+// They are the C0 controls and DEL, the C1 controls U+0080..U+009F in UTF-8,
+// and every byte that is no part of a UTF-8 character (a terminal in an
+// 8-bit mode takes 0x9B for CSI).
 std::string Shown(std::string_view argument) {
   std::string text;
-  for (char c : argument) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 0x20 || code == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
-      text += escaped;
+  while (!argument.empty()) {
+    const std::size_t length = CharacterLength(argument);
+    const auto first = static_cast<unsigned char>(argument[0]);
+    const bool control = length == 0 || (length == 1 && (first < 0x20 || first == 0x7F)) ||
+                         (length == 2 && first == 0xC2 && static_cast<unsigned char>(argument[1]) < 0xA0);
+    const std::size_t taken = std::max<std::size_t>(length, 1);
+    if (control) {
+      for (std::size_t i = 0; i < taken; ++i) {
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(argument[i]));
+        text += escaped;
+      }
     } else {
-      text += c;
+      text += argument.substr(0, taken);
     }
+    argument.remove_prefix(taken);
   }
   return text;
 }

@@ -118,6 +118,25 @@ const Answer Answers[] = {
     {"ControlCodesInAnOperand", {"\x1b[2J\a\x7f"}, "", Refusal("extra operand '\\x1B[2J\\x07\\x7F'"), 2},
     {"ControlCodesInAnOption", {"--\x1b[2J"}, "", Refusal("unrecognized option '--\\x1B[2J'"), 2},
     {"ControlCodeAsAShortOption", {"-\x1b"}, "", Refusal("invalid option -- '\\x1B'"), 2},
+    // So are the C1 controls, in UTF-8 and as bytes that are no UTF-8; the
+    // other characters stay as they are.
+    {"C1Controls",
+     {"\xc2\x9b"
+      "2J \x9b"
+      "2J \xc2\x85"},
+     "",
+     Refusal("extra operand '\\xC2\\x9B2J \\x9B2J \\xC2\\x85'"),
+     2},
+    {"OtherCharacters",
+     {"\xc3\x9b\xc2\xa0\xe2\x96\x91\xf0\x9f\x99\x82"},
+     "",
+     Refusal("extra operand '\xc3\x9b\xc2\xa0\xe2\x96\x91\xf0\x9f\x99\x82'"),
+     2},
+    {"BrokenCharacters",
+     {"\xc3(\xe2\x96 \xed\xa0\x80"},
+     "",
+     Refusal("extra operand '\\xC3(\\xE2\\x96 \\xED\\xA0\\x80'"),
+     2},
 };
 
 class CommandLine : public testing::TestWithParam<Answer> {};

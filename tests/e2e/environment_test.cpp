@@ -81,6 +81,7 @@ struct Streams {
   const char* Name;
   InputPlace Input;
   OutputPlace Output;
+  int EndSignal;  // 0: a normal exit with status 0
 };
 
 void PrintTo(const Streams& c, std::ostream* out) { *out << c.Name; }
@@ -88,17 +89,23 @@ void PrintTo(const Streams& c, std::ostream* out) { *out << c.Name; }
 class UnwritableOutput : public testing::TestWithParam<Streams> {};
 
 // Failed writes are ignored: every screen still runs and the end is normal.
-TEST_P(UnwritableOutput, IsIgnoredAndTheProgramRunsToItsEnd) {
+// A reader that has gone is the end, as for any filter: by SIGPIPE, at once.
+TEST_P(UnwritableOutput, IsIgnoredOrEndsTheProgramAsAFilter) {
   const Streams& c = GetParam();
   const StreamRun run = RunWithStreams(EveryScreenKeys, c.Output, c.Input);
-  EXPECT_TRUE(EndedNormally(run.End));
+  if (c.EndSignal == 0) {
+    EXPECT_TRUE(EndedNormally(run.End));
+  } else {
+    ASSERT_TRUE(run.End.Ended);
+    EXPECT_EQ(run.End.Signal, c.EndSignal);
+  }
   EXPECT_LT(run.Seconds, 5.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, UnwritableOutput,
-                         testing::Values(Streams{"ClosedPipe", InputPlace::Script, OutputPlace::ClosedPipe},
-                                         Streams{"FullDisk", InputPlace::Script, OutputPlace::FullDisk},
-                                         Streams{"ClosedDescriptor", InputPlace::Script, OutputPlace::Closed}),
+                         testing::Values(Streams{"ClosedPipe", InputPlace::Script, OutputPlace::ClosedPipe, SIGPIPE},
+                                         Streams{"FullDisk", InputPlace::Script, OutputPlace::FullDisk, 0},
+                                         Streams{"ClosedDescriptor", InputPlace::Script, OutputPlace::Closed, 0}),
                          [](const auto& p) { return std::string(p.param.Name); });
 
 // A closed standard input is an input at its end, not a wait for ever on

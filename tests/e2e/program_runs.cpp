@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <stdexcept>
 
@@ -135,6 +136,27 @@ void ExecProgram(const EnvironmentEntries& entries, bool ignoreHangup, const Arg
   _exit(127);
 }
 
+void ExecShellCommand(const EnvironmentEntries& entries, const std::string& command) {
+  EnvironmentEntries withProgram = entries;
+  withProgram.push_back(std::string("QUORBINETTE=") + QUORB_PROGRAM);
+  for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTOU, SIGTTIN, SIGCHLD}) signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  close_range(3, ~0U, 0);
+  std::vector<std::string> environment = ProgramEnvironment(withProgram);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char shell[] = "/bin/bash";
+  char flag[] = "-c";
+  std::vector<char*> argv = {shell, flag, const_cast<char*>(command.c_str()), nullptr};
+  execve(shell, argv.data(), envp.data());
+  _exit(127);
+}
+
 RedirectedRun RunRedirected(std::string_view input, const EnvironmentEntries& environment, int timeoutMilliseconds) {
   IgnoreBrokenPipes();
   int toChild[2], fromChild[2];
@@ -188,6 +210,25 @@ RedirectedRun RunRedirected(std::string_view input, const EnvironmentEntries& en
   return run;
 }
 
+bool SignalPending(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (!line.starts_with("SigPnd:") && !line.starts_with("ShdPnd:")) continue;
+    const unsigned long long mask = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+    if ((mask >> (signal - 1)) & 1) return true;
+  }
+  return false;
+}
+
+bool WaitUntilDelivered(pid_t pid, int signal, int timeoutMilliseconds) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  while (SignalPending(pid, signal)) {
+    if (MillisecondsLeft(deadline) == 0) return false;
+    usleep(1000);
+  }
+  return true;
+}
+
 bool MatchesWithLocations(std::string_view text, std::string_view pattern) {
   std::string expression;
   for (char c : pattern) {
@@ -229,6 +270,7 @@ struct TerminalCallbacks {
   // to the program as terminal input.
   static void Output(const char* bytes, std::size_t length, void* user) {
     auto* session = static_cast<TerminalSession*>(user);
+    if (session->Silent) return;
     while (length > 0) {
       ssize_t n = write(session->Master, bytes, length);
       if (n < 0 && errno == EINTR) continue;
@@ -253,7 +295,8 @@ struct TerminalCallbacks {
 
 TerminalSession::TerminalSession() : TerminalSession(Options{}) {}
 
-TerminalSession::TerminalSession(const Options& options) : Rows(options.Rows), Columns(options.Columns) {
+TerminalSession::TerminalSession(const Options& options)
+    : Rows(options.Rows), Columns(options.Columns), Silent(options.AnswersNothing) {
   IgnoreBrokenPipes();
   winsize size{};
   size.ws_row = static_cast<unsigned short>(Rows);
@@ -263,6 +306,7 @@ TerminalSession::TerminalSession(const Options& options) : Rows(options.Rows), C
   tcgetattr(Slave, &settings);
   StartSettings = SettingsText(settings);
   StartFlags = fcntl(Slave, F_GETFL);
+  if (!options.TypedAhead.empty()) Send(options.TypedAhead);
 
   Terminal = vterm_new(Rows, Columns);
   vterm_set_utf8(Terminal, 1);
@@ -299,6 +343,7 @@ TerminalSession::TerminalSession(const Options& options) : Rows(options.Rows), C
       dup2(input, 0);
       dup2(output, 1);
       dup2(Slave, 2);
+      if (!options.ShellCommand.empty()) ExecShellCommand(options.Environment, options.ShellCommand);
       ExecProgram(options.Environment, false, options.CommandLine);
     }
     if (write(pidPipe[1], &program, sizeof program) != sizeof program) _exit(126);
@@ -364,6 +409,15 @@ bool TerminalSession::WaitForCursor(CellPosition position, int timeoutMillisecon
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
   for (;;) {
     if (Cursor() == position) return true;
+    if (MillisecondsLeft(deadline) == 0) return false;
+    Pump(std::min(MillisecondsLeft(deadline), 50));
+  }
+}
+
+bool TerminalSession::WaitForCursorShape(int shape, int timeoutMilliseconds) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  for (;;) {
+    if (Shape == shape) return true;
     if (MillisecondsLeft(deadline) == 0) return false;
     Pump(std::min(MillisecondsLeft(deadline), 50));
   }
@@ -468,6 +522,26 @@ ProcessEnd TerminalSession::WaitForExitWithoutReading(int timeoutMilliseconds) {
     usleep(2000);
   }
   return End;
+}
+
+void TerminalSession::ReadRest() {
+  while (Pump(0)) {}
+}
+
+std::string TerminalSession::UnreadInput() {
+  // Without the terminal's own line editing every waiting byte can be read.
+  termios settings{};
+  tcgetattr(Slave, &settings);
+  termios raw = settings;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(Slave, TCSANOW, &raw);
+  std::string unread;
+  char bytes[256];
+  for (ssize_t got; (got = read(Slave, bytes, sizeof bytes)) > 0;) unread.append(bytes, static_cast<std::size_t>(got));
+  tcsetattr(Slave, TCSANOW, &settings);
+  return unread;
 }
 
 long TerminalSession::SystemCall() const {

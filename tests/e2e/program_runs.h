@@ -36,6 +36,9 @@ using Arguments = std::vector<std::string>;
 // `arguments`.
 [[noreturn]] void ExecProgram(const EnvironmentEntries& entries, bool ignoreHangup = false,
                               const Arguments& arguments = {});
+// The same, but a bash command line, in which "$QUORBINETTE" names the
+// program: the program in a real shell pipeline.
+[[noreturn]] void ExecShellCommand(const EnvironmentEntries& entries, const std::string& command);
 
 struct RedirectedRun {
   std::string Output;  // every byte the program wrote to standard output
@@ -47,6 +50,12 @@ struct RedirectedRun {
 // standard input (closed after it) and standard output into a pipe.
 RedirectedRun RunRedirected(std::string_view input, const EnvironmentEntries& environment = {},
                             int timeoutMilliseconds = 10000);
+
+// Whether `signal` waits to be delivered to the process (its bit in the
+// pending masks of /proc/PID/status); false once the process has taken it.
+bool SignalPending(pid_t pid, int signal);
+// Waits until the process has taken `signal`; false at the deadline.
+bool WaitUntilDelivered(pid_t pid, int signal, int timeoutMilliseconds = 5000);
 
 // Whether `text` matches `pattern`, where each "@" in the pattern stands for a
 // fault location: four uppercase hexadecimal digits, ":", four more.
@@ -81,6 +90,14 @@ class TerminalSession {
     // value, which the emulator reports when asked); -1: its default.
     int CursorStyle = -1;
     Arguments CommandLine;
+    // Run this bash command line instead, "$QUORBINETTE" standing for the
+    // program; Pid() is then the shell's.
+    std::string ShellCommand;
+    // Typed at the terminal before the program starts, under the terminal's
+    // own settings.
+    std::string TypedAhead;
+    // The emulator answers no query (as a pipe harness or an expect script).
+    bool AnswersNothing = false;
   };
 
   TerminalSession();
@@ -98,6 +115,8 @@ class TerminalSession {
   bool WaitForRow(int row, std::string_view text, int timeoutMilliseconds = 5000);
   // Waits until the cursor stands at `position`.
   bool WaitForCursor(CellPosition position, int timeoutMilliseconds = 5000);
+  // Waits until the emulator's cursor has the shape (1 block, 2 underline).
+  bool WaitForCursorShape(int shape, int timeoutMilliseconds = 5000);
 
   // Row `row` (1-based) as UTF-8 text, trailing blanks removed.
   std::string Row(int row) const;
@@ -129,6 +148,11 @@ class TerminalSession {
   ProcessEnd WaitForExit(int timeoutMilliseconds = 5000);
   // Waits for the end without reading: a terminal whose output is stalled.
   ProcessEnd WaitForExitWithoutReading(int timeoutMilliseconds = 5000);
+  // Reads whatever the terminal still holds of the program's output.
+  void ReadRest();
+  // Takes what was typed at the terminal and not read by anyone: what the
+  // next program (the shell) gets.
+  std::string UnreadInput();
   // The number of the system call the program waits in, -1 when it cannot
   // be read.
   long SystemCall() const;
@@ -167,6 +191,7 @@ class TerminalSession {
   std::string Raw;
   std::string StartSettings;
   int StartFlags = 0;
+  bool Silent = false;
 };
 
 // The program's screens as their rows read on the terminal.

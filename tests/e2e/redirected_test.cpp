@@ -223,6 +223,7 @@ class PipedProgram {
       throw std::runtime_error("write");
   }
   void Signal(int signal) { kill(Program, signal); }
+  pid_t Pid() const { return Program; }
 
   // Reads until what the program has written ends with `text`; false when
   // the output ends or the deadline passes first.
@@ -307,6 +308,25 @@ TEST(InterruptSignal, BreaksALineReadFromAPipeThatStaysOpen) {
   ASSERT_NE(status, -1) << "still reading after the signal; output:\n" << testing::PrintToString(program.Shown);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_EQ(program.Shown, Menu + "12*Break*");
+}
+
+// Only an interrupt is a break: another signal that wakes the wait for the
+// pipe (a window change) is not, and the line goes on.
+TEST(InterruptSignal, NoOtherSignalBreaksALineReadFromAPipe) {
+  PipedProgram program;
+  ASSERT_TRUE(program.WaitForOutputEnding(Menu)) << testing::PrintToString(program.Shown);
+  program.Send("1");
+  for (int signal : {SIGWINCH, SIGCONT}) {
+    program.Signal(signal);
+    ASSERT_TRUE(WaitUntilDelivered(program.Pid(), signal));
+  }
+  program.Send("\n212\nn\n0\n");
+  const int status = program.WaitForEnd();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(program.Shown, Menu +
+                               "1\r\nWhat will the Fahrenheit temperature be? 212\r\n"
+                               "The Celsius temperature would then be: 100 \r\nDo another calculation? (Y/N)? n\r\n" +
+                               Menu + "0\r\n" + Farewell);
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 // st and xterm (keypad transmit mode, the cursor style query).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/program_runs.h"
@@ -205,6 +209,69 @@ TEST(DumbTerminal, EchoesGlyphsAsTypedAndSendsNoControlBytes) {
   }
   EXPECT_TRUE(IsCleanUtf8(raw));
   EXPECT_NE(raw.find('\a'), std::string::npos) << "the bell";
+}
+
+// A line longer than the room on its row shows as a window that holds the
+// cursor, moved on by half a row when the cursor leaves it: after 120
+// digits typed behind "? " (77 columns of room) the row shows the last 38.
+TEST(DumbTerminal, ALongLineShowsAWindowMovedByHalfARow) {
+  TerminalSession::Options options;
+  options.Environment = {"TERM=dumb"};
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForCursor({PromptRow, 3})) << session.Screen();
+  std::string digits;
+  for (int i = 0; i < 120; ++i) digits += static_cast<char>('0' + i % 10);
+  session.Send(digits);
+  ASSERT_TRUE(session.WaitForRow(PromptRow, "? " + digits.substr(82))) << session.Screen();
+  EXPECT_TRUE(session.WaitForCursor({PromptRow, 41}));
+  session.Send("\x0b");  // Home: the window back at the start
+  ASSERT_TRUE(session.WaitForRow(PromptRow, "? " + digits.substr(0, 77))) << session.Screen();
+  EXPECT_TRUE(session.WaitForCursor({PromptRow, 3}));
+  session.Send("\x0e");  // End
+  ASSERT_TRUE(session.WaitForRow(PromptRow, "? " + digits.substr(82))) << session.Screen();
+  session.Send(
+      "\x15"
+      "0\r");
+  EXPECT_TRUE(session.WaitForExit().Exited);
+}
+
+// The NO87 echo on a dumb terminal: its control codes as glyphs, as every
+// other text there.
+TEST(DumbTerminal, ShowsTheNo87EchoWithControlCodesAsGlyphs) {
+  TerminalSession::Options options;
+  options.Environment = {"TERM=dumb", "NO87=x\x1b[2J\x9by"};
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForText("<0> Quit")) << session.Screen();
+  EXPECT_EQ(session.Row(1), "x←[2J¢y");
+  EXPECT_EQ(session.RawOutput().find('\x1b'), std::string::npos);
+  session.Send("0\r");
+  EXPECT_TRUE(session.WaitForExit().Exited);
+}
+
+// After a stop and a continue the shell has had the terminal: the row of
+// the line being typed is written again, its prompt and its text.
+TEST(DumbTerminal, ShowsTheLineAgainAfterAStop) {
+  TerminalSession::Options options;
+  options.Environment = {"TERM=dumb"};
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForCursor({PromptRow, 3})) << session.Screen();
+  session.Send("12");
+  ASSERT_TRUE(session.WaitForRow(PromptRow, "? 12")) << session.Screen();
+  session.Signal(SIGTSTP);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (session.Settings() != session.SettingsBefore()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the terminal was not given back";
+    session.Running();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  session.ForgetScreen();
+  session.Signal(SIGCONT);
+  ASSERT_TRUE(session.WaitForRow(1, "? 12")) << session.Screen();
+  EXPECT_TRUE(session.WaitForCursor({1, 5}));
+  session.Send("x\r");  // the line is whole: "12x" is not a number
+  ASSERT_TRUE(session.WaitForText("Redo from start")) << session.Screen();
+  session.Send("0\r");
+  EXPECT_TRUE(session.WaitForExit().Exited);
 }
 
 // A dumb terminal is where someone sits too: after a break the exit pause

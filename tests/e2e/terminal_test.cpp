@@ -3,6 +3,9 @@
 // the exit pause.
 #include <gtest/gtest.h>
 
+#include <vterm.h>
+
+#include <algorithm>
 #include <regex>
 #include <thread>
 
@@ -217,6 +220,74 @@ TEST(TerminalBreak, CtrlCAfterDigitsBreaksOnTheInputRow) {
   EXPECT_EQ(session.Row(PromptRow), "? 12*Break*");
   EXPECT_TRUE(EndedNormally(session.AnswerExitPause()));
   EXPECT_EQ(session.Row(PromptRow), "? 12*Break*");
+}
+
+// A terminal multiplexer holds a quick Esc and passes it with the next key
+// in one read, as a terminal sends Alt with that key: on the line, where
+// Alt with a digit has no use, that is the Esc key and the digit.
+TEST(TerminalLineEditing, EscAndADigitInOneReadEraseTheLineAndTypeTheDigit) {
+  TerminalSession session;
+  ASSERT_TRUE(ShowsTheMenu(session));
+  session.Send("999");
+  ASSERT_TRUE(session.WaitForRow(PromptRow, "? 999"));
+  session.Send(
+      "\x1b"
+      "42");
+  ASSERT_TRUE(session.WaitForRow(PromptRow, "? 42")) << session.Screen();
+  EXPECT_TRUE(session.WaitForCursor({PromptRow, 5}));
+  session.Send(
+      "\x15"
+      "0\r");
+  EXPECT_TRUE(EndedNormally(session.WaitForExit()));
+  EXPECT_EQ(session.RawOutput().find('\a'), std::string::npos) << "no bell";
+}
+
+// Keys typed before the program set up the terminal went through the
+// terminal's own settings, which turn Enter into a line feed: they still
+// end their line.
+TEST(TerminalStartUp, KeysTypedBeforeItKeepTheirEnter) {
+  TerminalSession::Options options;
+  options.TypedAhead = "0\r";
+  TerminalSession session(options);
+  ASSERT_TRUE(EndedNormally(session.WaitForExit())) << session.Screen();
+  EXPECT_EQ(session.Row(PromptRow), "? 0") << session.Screen();
+  EXPECT_EQ(session.Row(PromptRow + 1), FarewellRow);
+}
+
+// A terminal that answers none of the queries (a pipe harness, an expect
+// script) is waited for at most a bound counted from the query, not from
+// the end: a user who has been at the menu longer than that quits at once,
+// and what is typed next reaches the shell.
+TEST(TerminalQuit, KeysTypedJustAfterQuittingReachTheShellThoughNothingAnswered) {
+  TerminalSession::Options options;
+  options.AnswersNothing = true;
+  TerminalSession session(options);
+  ASSERT_TRUE(ShowsTheMenu(session));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // longer at the menu than the bound
+  session.Send("0\r");
+  ASSERT_TRUE(session.WaitForRow(PromptRow + 1, FarewellRow)) << session.Screen();
+  session.Send("echo hi\r");
+  ASSERT_TRUE(EndedNormally(session.WaitForExit()));
+  std::string unread = session.UnreadInput();
+  std::replace(unread.begin(), unread.end(), '\n', '\r');  // typed after the settings came back
+  EXPECT_EQ(unread, "echo hi\r");
+}
+
+// A terminal whose description lacks cursor styles but that answers the
+// cursor style query has proved that it takes them: overwrite and insert
+// mode get their shapes, and the end puts back the one it reported.
+TEST(TerminalCursor, AnAnswerToTheStyleQueryProvesTheTerminalTakesStyles) {
+  TerminalSession::Options options;
+  options.Environment = {"TERM=mlterm"};
+  TerminalSession session(options);
+  ASSERT_TRUE(ShowsTheMenu(session));
+  EXPECT_TRUE(session.WaitForCursorShape(VTERM_PROP_CURSORSHAPE_UNDERLINE)) << "overwrite mode";
+  session.Send("\x12");  // Ctrl-R, insert mode
+  EXPECT_TRUE(session.WaitForCursorShape(VTERM_PROP_CURSORSHAPE_BLOCK)) << "insert mode";
+  session.Send("0\r");
+  ASSERT_TRUE(EndedNormally(session.WaitForExit()));
+  EXPECT_EQ(session.CursorShape(), session.InitialCursorShape());
+  EXPECT_EQ(session.CursorBlinks(), session.InitialCursorBlinks());
 }
 
 // NO87 is echoed before the console starts, as plain text with CR LF, ahead

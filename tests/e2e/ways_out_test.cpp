@@ -12,9 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -65,6 +63,14 @@ const WayOut WaysOut[] = {
     {"SIGTERM", false, [](TerminalSession& s) { SignalAfterAKey(s, SIGTERM); }, SIGTERM},
     {"SIGHUP", false, [](TerminalSession& s) { SignalAfterAKey(s, SIGHUP); }, SIGHUP},
     {"SIGQUIT", false, [](TerminalSession& s) { SignalAfterAKey(s, SIGQUIT); }, SIGQUIT},
+    // Every other signal whose default action ends the process.
+    {"SIGUSR1", false, [](TerminalSession& s) { SignalAfterAKey(s, SIGUSR1); }, SIGUSR1},
+    {"SIGUSR2", false, [](TerminalSession& s) { SignalAfterAKey(s, SIGUSR2); }, SIGUSR2},
+    {"SIGALRM", false, [](TerminalSession& s) { SignalAfterAKey(s, SIGALRM); }, SIGALRM},
+    {"SIGXCPU", false, [](TerminalSession& s) { SignalAfterAKey(s, SIGXCPU); }, SIGXCPU},
+    {"SIGVTALRM", false, [](TerminalSession& s) { SignalAfterAKey(s, SIGVTALRM); }, SIGVTALRM},
+    {"SIGPROF", false, [](TerminalSession& s) { SignalAfterAKey(s, SIGPROF); }, SIGPROF},
+    {"RealTimeSignal", false, [](TerminalSession& s) { SignalAfterAKey(s, SIGRTMIN + 2); }, SIGRTMIN + 2},
 };
 
 class TerminalWayOut : public testing::TestWithParam<WayOut> {};
@@ -95,8 +101,9 @@ TEST_P(TerminalWayOut, LeavesTheTerminalAsItWasFound) {
   EXPECT_TRUE(session.CursorVisible());
   EXPECT_EQ(session.CursorShape(), session.InitialCursorShape());
   EXPECT_EQ(session.CursorBlinks(), session.InitialCursorBlinks());
-  // The style the terminal reported when asked at start.
-  EXPECT_EQ(session.LastCursorStyle(), FoundCursorStyle);
+  // The style the terminal reported when asked at start; a cursor that the
+  // program never shaped (no line was typed at the keyboard) is left alone.
+  EXPECT_EQ(session.LastCursorStyle(), way.InputFromNull ? -1 : FoundCursorStyle);
   EXPECT_EQ(session.RawOutput().rfind("\x1b[?1l\x1b>"), session.RawOutput().rfind("\x1b[?1"))
       << "the keypad in its normal mode again";
 }
@@ -106,100 +113,78 @@ INSTANTIATE_TEST_SUITE_P(Ends, TerminalWayOut, testing::ValuesIn(WaysOut),
 
 struct Stall {
   const char* Name;
-  bool DrainedAfterTheSignal;  // false: the terminal never reads again
+  bool ReadsDuringTheEnd;  // false: the terminal reads again only once the program has ended
 };
 
 void PrintTo(const Stall& stall, std::ostream* out) { *out << stall.Name; }
 
-class StalledTerminal : public testing::TestWithParam<Stall> {};
-
-// A terminal that stops reading (a frozen connection, a pane that does not
-// drain) while the program writes: an ending signal still ends it at once.
-// When the terminal reads again, the frame cut off by the signal is
-// abandoned with CAN before the restore, never continued by it.
-TEST_P(StalledTerminal, AnEndingSignalEndsTheProgramAtOnce) {
-  TerminalSession session;
-  ASSERT_TRUE(session.WaitForCursor({PromptRow, 3})) << session.Screen();
-  if (session.SystemCall() < 0) GTEST_SKIP() << "the program's system call cannot be read from /proc";
-  // Each window change redraws the screen; unread, the redraws fill the
-  // terminal until a write waits.
+// Each window change redraws the screen; unread, the redraws fill the
+// terminal until a write waits.
+::testing::AssertionResult StallTheTerminal(TerminalSession& session) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (session.SystemCall() != SYS_write) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the program never waited in a write";
+    if (std::chrono::steady_clock::now() > deadline)
+      return ::testing::AssertionFailure() << "the program never waited in a write";
     session.Signal(SIGWINCH);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  return ::testing::AssertionSuccess();
+}
+
+class StalledTerminal : public testing::TestWithParam<Stall> {};
+
+// A terminal that stops reading (a frozen connection, a pane that does not
+// drain) while the program writes: an ending signal still ends it at once,
+// and the terminal still gets its restore.  What it has not read is
+// discarded when it does not take the restore in time; either way the frame
+// cut off by the signal is abandoned with CAN before the restore, never
+// continued by it.
+TEST_P(StalledTerminal, AnEndingSignalEndsTheProgramAtOnceAndRestoresIt) {
+  TerminalSession session;
+  ASSERT_TRUE(session.WaitForCursor({PromptRow, 3})) << session.Screen();
+  if (access("/proc/self/syscall", R_OK) != 0) GTEST_SKIP() << "system calls cannot be read from /proc";
+  ASSERT_TRUE(StallTheTerminal(session));
   session.Signal(SIGTERM);
-  const ProcessEnd end = GetParam().DrainedAfterTheSignal ? session.WaitForExit() : session.WaitForExitWithoutReading();
+  const ProcessEnd end = GetParam().ReadsDuringTheEnd ? session.WaitForExit() : session.WaitForExitWithoutReading();
   ASSERT_TRUE(end.Ended) << "still waiting for the terminal";
   EXPECT_EQ(end.Signal, SIGTERM);
   EXPECT_EQ(session.Settings(), session.SettingsBefore());
-  if (GetParam().DrainedAfterTheSignal) {
-    const std::string& raw = session.RawOutput();
-    const std::size_t restore = raw.rfind(
-        "\x1b"
-        "7\x1b[r\x1b"
-        "8");
-    ASSERT_NE(restore, std::string::npos) << "no restore";
-    EXPECT_EQ(raw.substr(restore - 1, 1), "\x18") << "the cut frame is abandoned first";
-    EXPECT_TRUE(session.CursorVisible());
-  }
+  session.ReadRest();
+  const std::string& raw = session.RawOutput();
+  const std::size_t restore = raw.rfind(
+      "\x1b"
+      "7\x1b[r\x1b"
+      "8");
+  ASSERT_NE(restore, std::string::npos) << "no restore";
+  EXPECT_EQ(raw.substr(restore - 1, 1), "\x18") << "the cut frame is abandoned first";
+  EXPECT_TRUE(session.CursorVisible());
+  EXPECT_EQ(raw.rfind("\x1b[?1l\x1b>"), raw.rfind("\x1b[?1")) << "the keypad in its normal mode again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stalls, StalledTerminal,
-                         testing::Values(Stall{"NeverReadsAgain", false}, Stall{"ReadsAgainAfterTheSignal", true}),
+                         testing::Values(Stall{"ReadsOnlyAfterTheEnd", false}, Stall{"ReadsDuringTheEnd", true}),
                          [](const auto& p) { return std::string(p.param.Name); });
 
-struct HeldEnd {
-  const char* Name;
-  int Signal;
-};
-
-void PrintTo(const HeldEnd& end, std::ostream* out) { *out << end.Name; }
-
-class HeldOutputAtAnEnd : public testing::TestWithParam<HeldEnd> {};
-
-// An ending signal or a fault while redirected output is held: what the
-// program had written still reaches the file.  Standard input and output are
-// files; the terminal, which is still the display, stops reading while
-// Ctrl-T after Ctrl-T draws and blanks its key label line, so the program
-// waits in a write to it with the menu and its prompt held for the file.
-TEST_P(HeldOutputAtAnEnd, StillReachesTheFile) {
-  char folder[] = "/tmp/quorb-held-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  TerminalSession::Options options;
-  options.InputFile = std::string(folder) + "/input";
-  options.OutputFile = std::string(folder) + "/output";
-  {
-    std::ofstream input(options.InputFile, std::ios::binary);
-    input << std::string(200000, '\x14') << "0\r";
-  }
-  {
-    if (access("/proc/self/syscall", R_OK) != 0) GTEST_SKIP() << "system calls cannot be read from /proc";
-    TerminalSession session(options);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (session.SystemCall() != SYS_write) {  // -1 while it runs
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the program never waited in a write";
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    session.Signal(GetParam().Signal);
-    const ProcessEnd end = session.WaitForExitWithoutReading();
-    ASSERT_TRUE(end.Ended) << "still waiting for the terminal";
-    EXPECT_EQ(end.Signal, GetParam().Signal);
-  }
-  std::ifstream output(options.OutputFile, std::ios::binary);
-  std::stringstream written;
-  written << output.rdbuf();
-  EXPECT_EQ(written.str(), MenuOutput());
-  std::remove(options.InputFile.c_str());
-  std::remove(options.OutputFile.c_str());
-  rmdir(folder);
+// A stop and its continue that come while the terminal does not read cannot
+// be acted on until it reads again; by then the continue has come, so the
+// stop is not carried out: the program goes on, and ends as asked.
+TEST(StalledTerminalStop, ContinuedMeanwhileIsNotCarriedOutAfterwards) {
+  TerminalSession session;
+  ASSERT_TRUE(session.WaitForCursor({PromptRow, 3})) << session.Screen();
+  if (access("/proc/self/syscall", R_OK) != 0) GTEST_SKIP() << "system calls cannot be read from /proc";
+  ASSERT_TRUE(StallTheTerminal(session));
+  // The stop taken by the program before the continue comes, which would
+  // otherwise discard it.
+  session.Signal(SIGTSTP);
+  ASSERT_TRUE(WaitUntilDelivered(session.Pid(), SIGTSTP));
+  session.Signal(SIGCONT);
+  ASSERT_TRUE(session.WaitForCursor({PromptRow, 3})) << session.Screen();
+  session.Send("0\r");
+  const ProcessEnd end = session.WaitForExit();
+  ASSERT_TRUE(end.Ended) << "stopped for good";
+  EXPECT_TRUE(end.Exited && end.ExitStatus == 0);
+  EXPECT_EQ(session.Settings(), session.SettingsBefore());
 }
-
-INSTANTIATE_TEST_SUITE_P(Ends, HeldOutputAtAnEnd,
-                         testing::Values(HeldEnd{"SIGTERM", SIGTERM}, HeldEnd{"SIGHUP", SIGHUP},
-                                         HeldEnd{"SIGQUIT", SIGQUIT}, HeldEnd{"AnAbort", SIGABRT}),
-                         [](const auto& p) { return std::string(p.param.Name); });
 
 // Waits until the terminal settings are those found at start (the program
 // gave the terminal back), or the deadline passes.
@@ -215,21 +200,24 @@ bool WaitForSettingsRestored(TerminalSession& session, int timeoutMilliseconds =
 
 // After a stop (Ctrl-Z in a shell) the terminal is the shell's again; after
 // the continue the program takes it back and draws its screen anew, the line
-// being typed included.
+// being typed included.  So again at the next stop.
 TEST(TerminalJobControl, StopGivesTheTerminalBackAndContinueRedraws) {
   TerminalSession session;
   ASSERT_TRUE(session.WaitForCursor({PromptRow, 3})) << session.Screen();
   session.Send("12");
   ASSERT_TRUE(session.WaitForRow(PromptRow, "? 12"));
-  session.Signal(SIGTSTP);
-  EXPECT_TRUE(WaitForSettingsRestored(session)) << session.Settings() << " != " << session.SettingsBefore();
-  EXPECT_EQ(session.FileStatusFlags() & O_NONBLOCK, 0);
-  session.ForgetScreen();
-  session.Signal(SIGCONT);
-  ASSERT_TRUE(session.WaitForRow(PromptRow, "? 12")) << session.Screen();
-  EXPECT_EQ(session.Row(1), TitleRow);
-  EXPECT_EQ(session.Row(11), "<0> Quit");
-  EXPECT_TRUE(session.WaitForCursor({PromptRow, 5}));
+  for (int stop = 1; stop <= 2; ++stop) {
+    SCOPED_TRACE("stop " + std::to_string(stop));
+    session.Signal(SIGTSTP);
+    EXPECT_TRUE(WaitForSettingsRestored(session)) << session.Settings() << " != " << session.SettingsBefore();
+    EXPECT_EQ(session.FileStatusFlags() & O_NONBLOCK, 0);
+    session.ForgetScreen();
+    session.Signal(SIGCONT);
+    ASSERT_TRUE(session.WaitForRow(PromptRow, "? 12")) << session.Screen();
+    EXPECT_EQ(session.Row(1), TitleRow);
+    EXPECT_EQ(session.Row(11), "<0> Quit");
+    EXPECT_TRUE(session.WaitForCursor({PromptRow, 5}));
+  }
   session.Send(
       "\x15"
       "0\r");  // Ctrl-U erases the line

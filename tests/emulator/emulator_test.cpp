@@ -1,6 +1,7 @@
-// The program in real terminal emulators (xterm, st) under a virtual X
-// server, driven by real key presses (xdotool), so that every key arrives as
-// that emulator really sends it.  The program runs under pty_relay inside the
+// The program in real terminal emulators (xterm, st, and the multiplexers
+// tmux and GNU screen inside xterm) under a virtual X server, driven by real
+// key presses (xdotool), so that every key arrives as that emulator really
+// sends it.  The program runs under pty_relay inside the
 // emulator, which logs what the program writes; the log is read back through
 // a terminal emulator library to see the screen.  The relay also reports the
 // exit status, whether the terminal settings came back as found, and the
@@ -17,12 +18,14 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -193,6 +196,9 @@ struct Emulator {
       CommandLine;
   // What the program must send for keypad transmit mode, "" to leave unchecked.
   const char* KeypadTransmit = "";
+  // The emulator reports its default cursor style as 1 and a style set to 1
+  // as 0 (kitty 0.26): the 1 it reported, restored, comes back as 0.
+  bool SwapsStylesZeroAndOne = false;
 };
 
 void PrintTo(const Emulator& emulator, std::ostream* out) { *out << emulator.Name; }
@@ -219,6 +225,22 @@ const Emulator Emulators[] = {
        return line;
      },
      "\x1b[?1h\x1b="},
+    // The terminal multiplexers, inside xterm: they hold a quick Esc and
+    // pass it with the next key in one read.
+    {"screen",
+     [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
+       std::vector<std::string> inner = {binary, "-q", "-c", "/dev/null"};
+       inner.insert(inner.end(), command.begin(), command.end());
+       auto line = InXterm(title, inner);
+       line[4] = "80x25";  // no status line
+       return line;
+     }},
+    {"tmux",
+     [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
+       std::vector<std::string> inner = {binary, "-L", title, "-f", "/dev/null", "new-session"};
+       inner.insert(inner.end(), command.begin(), command.end());
+       return InXterm(title, inner);
+     }},
 };
 
 class RealEmulator : public testing::TestWithParam<Emulator> {
@@ -249,6 +271,13 @@ class RealEmulator : public testing::TestWithParam<Emulator> {
     Output(command, Server->Display);
   }
   void Type(const std::string& text) { Output({Tool, "type", "--delay", "20", text}, Server->Display); }
+  // Starts the program under the relay (with `relayOptions` before the
+  // program, and `prefix` before the program itself) in the emulator, waits
+  // for the menu and gives the window the focus.
+  void Launch(const Emulator& emulator, const std::vector<std::string>& relayOptions = {},
+              const std::vector<std::string>& prefix = {});
+  // The relay's report once the run has ended, empty if it never ends.
+  std::map<std::string, std::string> WaitForReport();
   void RunEditingKeys(const Emulator& emulator);
 
   static XServer* Server;
@@ -256,6 +285,8 @@ class RealEmulator : public testing::TestWithParam<Emulator> {
   pid_t Terminal = -1;
   std::string Folder;
   std::string Tool;
+  std::string ReportPath;
+  std::unique_ptr<LoggedScreen> Screen;
 };
 
 XServer* RealEmulator::Server = nullptr;
@@ -272,7 +303,8 @@ std::map<std::string, std::string> ReadReport(const std::string& path) {
 // leaves the terminal's settings and its cursor style as they were found.
 TEST_P(RealEmulator, EditingKeysAndTheTerminalAsFound) { RunEditingKeys(GetParam()); }
 
-void RealEmulator::RunEditingKeys(const Emulator& emulator) {
+void RealEmulator::Launch(const Emulator& emulator, const std::vector<std::string>& relayOptions,
+                          const std::vector<std::string>& prefix) {
   if (Server == nullptr) GTEST_SKIP() << "no X server: " << WhyNot;
   const std::string binary = Found(emulator.Name);
   Tool = Found("xdotool");
@@ -282,9 +314,14 @@ void RealEmulator::RunEditingKeys(const Emulator& emulator) {
   char pattern[] = "/tmp/quorb-emulator-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   Folder = pattern;
-  const std::string log = Folder + "/log", report = Folder + "/report";
+  const std::string log = Folder + "/log";
+  ReportPath = Folder + "/report";
   const std::string title = "quorbinette-test-" + std::to_string(getpid()) + "-" + emulator.Name;
-  const std::vector<std::string> line = emulator.CommandLine(binary, title, {QUORB_RELAY, log, report, QUORB_PROGRAM});
+  std::vector<std::string> command = {QUORB_RELAY, log, ReportPath};
+  command.insert(command.end(), relayOptions.begin(), relayOptions.end());
+  command.insert(command.end(), prefix.begin(), prefix.end());
+  command.push_back(QUORB_PROGRAM);
+  const std::vector<std::string> line = emulator.CommandLine(binary, title, command);
   Terminal = fork();
   if (Terminal == 0) {
     const int null = open("/dev/null", O_RDWR);
@@ -302,7 +339,8 @@ void RealEmulator::RunEditingKeys(const Emulator& emulator) {
     _exit(127);
   }
 
-  LoggedScreen screen(log);
+  Screen = std::make_unique<LoggedScreen>(log);
+  LoggedScreen& screen = *Screen;
   ASSERT_TRUE(screen.WaitFor([&] { return screen.Row(12) == "?" && screen.CursorColumn() == 3; }))
       << emulator.Name << " never showed the menu:\n"
       << screen.Text();
@@ -315,6 +353,18 @@ void RealEmulator::RunEditingKeys(const Emulator& emulator) {
   }
   ASSERT_FALSE(window.empty()) << "no window titled " << title;
   Output({Tool, "windowfocus", "--sync", window}, Server->Display);
+}
+
+std::map<std::string, std::string> RealEmulator::WaitForReport() {
+  std::map<std::string, std::string> ended;
+  Screen->WaitFor([&] { return !(ended = ReadReport(ReportPath)).empty(); });
+  return ended;
+}
+
+void RealEmulator::RunEditingKeys(const Emulator& emulator) {
+  Launch(emulator);
+  if (IsSkipped() || HasFatalFailure()) return;
+  LoggedScreen& screen = *Screen;
 
   struct Step {
     std::function<void()> Press;
@@ -361,14 +411,15 @@ void RealEmulator::RunEditingKeys(const Emulator& emulator) {
   Type("0");
   Keys({"Return"});
 
-  std::map<std::string, std::string> ended;
-  ASSERT_TRUE(screen.WaitFor([&] { return !(ended = ReadReport(report)).empty(); })) << "the run never ended";
+  const std::map<std::string, std::string> ended = WaitForReport();
+  ASSERT_FALSE(ended.empty()) << "the run never ended";
   EXPECT_EQ(screen.Row(13), "Thanks for using Quorbinette, hope it helped you.") << screen.Text();
-  EXPECT_EQ(ended["status"], "0");
-  EXPECT_EQ(ended["settings"], "same");
+  EXPECT_EQ(ended.at("status"), "0");
+  EXPECT_EQ(ended.at("settings"), "same");
   // The emulator itself says its cursor style is as it was.
-  if (ended["style-before"] != "-1") {
-    EXPECT_EQ(ended["style-after"], ended["style-before"]) << "the cursor style as found";
+  if (ended.at("style-before") != "-1") {
+    const bool swapped = emulator.SwapsStylesZeroAndOne && ended.at("style-before") == "1";
+    EXPECT_EQ(ended.at("style-after"), swapped ? "0" : ended.at("style-before")) << "the cursor style as found";
   }
   // Whatever keypad mode the program set, it undid it last.
   const std::string& raw = screen.Raw();
@@ -385,9 +436,106 @@ void RealEmulator::RunEditingKeys(const Emulator& emulator) {
 INSTANTIATE_TEST_SUITE_P(Emulators, RealEmulator, testing::ValuesIn(Emulators),
                          [](const auto& p) { return std::string(p.param.Name); });
 
+// Esc and the key after it within the Esc timeout, typed quickly or held
+// back and passed in one read by a multiplexer: on the line, the Esc key and
+// that key.  999, Esc, 42 gives 42, without a bell.
+TEST_P(RealEmulator, EscThenADigitErasesTheLineAndTypesTheDigit) {
+  Launch(GetParam());
+  if (IsSkipped() || HasFatalFailure()) return;
+  LoggedScreen& screen = *Screen;
+  Keys({"9", "9", "9", "Escape", "4", "2"});
+  ASSERT_TRUE(screen.WaitFor([&] { return screen.Row(12) == "? 42" && screen.CursorColumn() == 5; })) << screen.Text();
+  EXPECT_EQ(screen.Raw().find('\a'), std::string::npos) << "a bell";
+  Keys({"ctrl+u", "0", "Return"});
+  const std::map<std::string, std::string> ended = WaitForReport();
+  ASSERT_FALSE(ended.empty()) << "the run never ended";
+  EXPECT_EQ(ended.at("status"), "0");
+}
+
+// The bytes of a hexadecimal report, with the line feed that Enter becomes
+// under the terminal's own settings taken as Enter.
+std::string TypedText(const std::string& hexadecimal) {
+  std::string text;
+  for (std::size_t i = 0; i + 1 < hexadecimal.size(); i += 2) {
+    const char byte = static_cast<char>(std::stoi(hexadecimal.substr(i, 2), nullptr, 16));
+    text += byte == '\n' ? '\r' : byte;
+  }
+  return text;
+}
+
+// Quitting is prompt: what is typed right after Enter (the next command for
+// the shell) is left to the shell; the program reads none of it while it
+// waits for answers it has had long since (xterm's device attributes are
+// longer than any key sequence).
+TEST_P(RealEmulator, QuittingLeavesWhatIsTypedNextToTheShell) {
+  Launch(GetParam(), {"--after", "1500"});
+  if (IsSkipped() || HasFatalFailure()) return;
+  Keys({"0", "Return"});
+  Type("echo hi");
+  Keys({"Return"});
+  const std::map<std::string, std::string> ended = WaitForReport();
+  ASSERT_FALSE(ended.empty()) << "the run never ended";
+  EXPECT_EQ(ended.at("status"), "0");
+  EXPECT_EQ(TypedText(ended.at("typed-after")), "echo hi\r");
+}
+
+// A description without cursor styles (mlterm's, here in xterm), in a
+// terminal that answers the cursor style query: the answer proves that it
+// takes them.  Overwrite and insert mode get their shapes, and the end puts
+// back the style it reported.
+class StyleAnsweringEmulator : public RealEmulator {};
+
+TEST_P(StyleAnsweringEmulator, ShapesTheCursorThoughTheDescriptionLacksStyles) {
+  Launch(GetParam(), {}, {"/usr/bin/env", "TERM=mlterm"});
+  if (IsSkipped() || HasFatalFailure()) return;
+  LoggedScreen& screen = *Screen;
+  ASSERT_TRUE(screen.WaitFor([&] { return screen.Raw().find("\x1b[4 q") != std::string::npos; }))
+      << "no underline for overwrite mode";
+  Keys({"Insert"});
+  ASSERT_TRUE(screen.WaitFor([&] { return screen.Raw().find("\x1b[2 q") != std::string::npos; }))
+      << "no block for insert mode";
+  Keys({"0", "Return"});
+  const std::map<std::string, std::string> ended = WaitForReport();
+  ASSERT_FALSE(ended.empty()) << "the run never ended";
+  EXPECT_EQ(ended.at("status"), "0");
+  EXPECT_NE(ended.at("style-before"), "-1");
+  EXPECT_EQ(ended.at("style-after"), ended.at("style-before")) << "the cursor style as found";
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, StyleAnsweringEmulator, testing::Values(Emulators[0]),
+                         [](const auto& p) { return std::string(p.param.Name); });
+
+// A desktop terminal in a D-Bus session of its own, as it needs one.
+std::vector<std::string> InDbusSession(std::vector<std::string> line) {
+  line.insert(line.begin(), {Found("dbus-run-session"), "--"});
+  return line;
+}
+
 // More emulators, run only when QUORB_ALL_EMULATORS is set (by hand: their
 // packages are not among the test packages, and some are slow to start).
 const Emulator MoreEmulators[] = {
+    {"xfce4-terminal",
+     [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
+       std::vector<std::string> line = {binary, "--disable-server", "--title", title, "--geometry", "80x25", "-x"};
+       line.insert(line.end(), command.begin(), command.end());
+       return InDbusSession(line);
+     }},
+    {"gnome-terminal",
+     [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
+       std::vector<std::string> line = {binary, "--wait", "--title", title, "--geometry", "80x25", "--"};
+       line.insert(line.end(), command.begin(), command.end());
+       return InDbusSession(line);
+     }},
+    {"konsole",
+     [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
+       // Its window takes no size in cells: the relay gives the program
+       // 80 x 25 inside it.
+       std::vector<std::string> line = {binary, "--separate", "-p", "tabtitle=" + title, "-e"};
+       line.insert(line.end(), command.begin(), command.begin() + 3);
+       line.insert(line.end(), {"--size", "80x25"});
+       line.insert(line.end(), command.begin() + 3, command.end());
+       return InDbusSession(line);
+     }},
     {"urxvt",
      [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
        std::vector<std::string> line = {binary, "-title", title, "-geometry", "80x25", "-e"};
@@ -413,27 +561,14 @@ const Emulator MoreEmulators[] = {
                                         "remember_window_size=no"};
        line.insert(line.end(), command.begin(), command.end());
        return line;
-     }},
+     },
+     "", true},
     {"alacritty",
      [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
        std::vector<std::string> line = {
            binary, "--title", title, "-o", "window.dimensions.columns=80", "-o", "window.dimensions.lines=25", "-e"};
        line.insert(line.end(), command.begin(), command.end());
        return line;
-     }},
-    {"screen",
-     [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
-       std::vector<std::string> inner = {binary, "-q", "-c", "/dev/null"};
-       inner.insert(inner.end(), command.begin(), command.end());
-       auto line = InXterm(title, inner);
-       line[4] = "80x25";  // no status line
-       return line;
-     }},
-    {"tmux",
-     [](const std::string& binary, const std::string& title, const std::vector<std::string>& command) {
-       std::vector<std::string> inner = {binary, "-L", title, "-f", "/dev/null", "new-session"};
-       inner.insert(inner.end(), command.begin(), command.end());
-       return InXterm(title, inner);
      }},
 };
 
@@ -444,7 +579,10 @@ TEST_P(MoreRealEmulators, EditingKeysAndTheTerminalAsFound) {
   RunEditingKeys(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(ByHand, MoreRealEmulators, testing::ValuesIn(MoreEmulators),
-                         [](const auto& p) { return std::string(p.param.Name); });
+INSTANTIATE_TEST_SUITE_P(ByHand, MoreRealEmulators, testing::ValuesIn(MoreEmulators), [](const auto& p) {
+  std::string name = p.param.Name;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+});
 
 }  // namespace

@@ -5,13 +5,19 @@
 // the emulator for its cursor style, and it compares the inner terminal's
 // settings before and after the run.  Written for the emulator tests:
 //
-//   pty_relay LOG REPORT PROGRAM
+//   pty_relay LOG REPORT [--size COLUMNSxROWS] [--after MILLISECONDS] PROGRAM [ARGUMENT...]
+//
+// --size gives the inner terminal a size of its own, whatever the emulator's
+// window has.
 //
 // REPORT gets, once the program has ended, lines of "name value":
 //   status N            the exit status, or 128 + the signal
 //   settings same|changed
 //   style-before N      the emulator's answer to DECRQSS for DECSCUSR, -1: none
 //   style-after N
+//   typed-after HEX     with --after: what was typed and left unread by the
+//                       program, up to that long after its end (what the
+//                       shell would read next), in hexadecimal; "-" if none
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -80,11 +86,51 @@ void NoteResize(int) {
   [[maybe_unused]] const ssize_t ignored = write(ResizePipe[1], &byte, 1);
 }
 
+// Every byte waiting in the terminal's input, read without its line editing.
+std::string UnreadInput(int terminal) {
+  termios settings{};
+  tcgetattr(terminal, &settings);
+  termios raw = settings;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(terminal, TCSANOW, &raw);
+  std::string unread;
+  char bytes[256];
+  for (ssize_t got; (got = read(terminal, bytes, sizeof bytes)) > 0;)
+    unread.append(bytes, static_cast<std::size_t>(got));
+  tcsetattr(terminal, TCSANOW, &settings);
+  return unread;
+}
+
+std::string Hexadecimal(const std::string& bytes) {
+  if (bytes.empty()) return "-";
+  std::string text;
+  for (unsigned char byte : bytes) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", byte);
+    text += digits;
+  }
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: pty_relay LOG REPORT PROGRAM\n");
+  int first = 3;  // the program's name
+  long after = -1;
+  int columns = 0, rows = 0;
+  if (argc > first + 1 && std::strcmp(argv[first], "--size") == 0) {
+    if (std::sscanf(argv[first + 1], "%dx%d", &columns, &rows) != 2) return 2;
+    first += 2;
+  }
+  if (argc > first + 1 && std::strcmp(argv[first], "--after") == 0) {
+    after = std::atol(argv[first + 1]);
+    first += 2;
+  }
+  if (argc <= first) {
+    std::fprintf(stderr,
+                 "usage: pty_relay LOG REPORT [--size COLUMNSxROWS] [--after MILLISECONDS] PROGRAM [ARGUMENT...]\n");
     return 2;
   }
   const int outer = STDIN_FILENO;
@@ -97,6 +143,11 @@ int main(int argc, char** argv) {
 
   winsize size{};
   ioctl(outer, TIOCGWINSZ, &size);
+  const bool ownSize = columns > 0 && rows > 0;
+  if (ownSize) {
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+  }
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, &found, &size) != 0) return 4;
   termios before{};
@@ -110,7 +161,7 @@ int main(int argc, char** argv) {
     dup2(slave, 1);
     dup2(slave, 2);
     close_range(3, ~0U, 0);
-    execl(argv[3], argv[3], static_cast<char*>(nullptr));
+    execv(argv[first], argv + first);
     _exit(127);
   }
   if (pipe2(ResizePipe, O_CLOEXEC | O_NONBLOCK) == 0) signal(SIGWINCH, NoteResize);
@@ -141,16 +192,33 @@ int main(int argc, char** argv) {
     }
     if (fds[2].revents & POLLIN) {
       while (read(ResizePipe[0], bytes, sizeof bytes) > 0) {}
-      ioctl(outer, TIOCGWINSZ, &size);
-      ioctl(master, TIOCSWINSZ, &size);
+      if (!ownSize) {
+        ioctl(outer, TIOCGWINSZ, &size);
+        ioctl(master, TIOCSWINSZ, &size);
+      }
     }
     if (!ended && waitpid(program, &status, WNOHANG) == program)
       ended = true;
     else if (ended && ready == 0)
       break;
   }
-  termios after{};
-  tcgetattr(slave, &after);
+  termios settingsAfter{};
+  tcgetattr(slave, &settingsAfter);
+  // What is typed next goes on to the inner terminal, as to the shell after
+  // the program, for the time asked.
+  std::string typedAfter;
+  if (after >= 0) {
+    for (const long long until = Now() + after;;) {
+      const long long left = until - Now();
+      if (left <= 0) break;
+      pollfd ready = {outer, POLLIN, 0};
+      if (poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
+      char bytes[4096];
+      const ssize_t got = read(outer, bytes, sizeof bytes);
+      if (got > 0) WriteAll(master, bytes, static_cast<std::size_t>(got));
+    }
+    typedAfter = UnreadInput(slave);
+  }
   const int styleAfter = AskCursorStyle(outer);
   tcsetattr(outer, TCSANOW, &found);
   if (log) std::fclose(log);
@@ -160,7 +228,8 @@ int main(int argc, char** argv) {
   if (std::FILE* report = std::fopen(partial.c_str(), "w")) {
     std::fprintf(report, "status %d\nsettings %s\nstyle-before %d\nstyle-after %d\n",
                  WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                 SameSettings(before, after) ? "same" : "changed", styleBefore, styleAfter);
+                 SameSettings(before, settingsAfter) ? "same" : "changed", styleBefore, styleAfter);
+    if (after >= 0) std::fprintf(report, "typed-after %s\n", Hexadecimal(typedAfter).c_str());
     std::fclose(report);
     std::rename(partial.c_str(), argv[2]);
   }

@@ -10,9 +10,13 @@
 
 #include "numeric/numeric.h"
 
-// A call that the optimiser does not look through, so that no expression of
-// a test is folded at compile time.
-[[gnu::noipa]] inline Extended Opaque(Extended x) { return x; }
+// A value that the optimiser cannot see through (it passes through memory
+// that an empty asm statement may have changed), so that no expression of a
+// test is folded at compile time, by g++ or clang.
+inline Extended Opaque(Extended x) {
+  asm volatile("" : "+m"(x));
+  return x;
+}
 
 inline Extended X(Double value) { return Opaque(Extended(value)); }
 inline Extended TwoTo(int power) { return Opaque(MakeExtended(1, power)); }

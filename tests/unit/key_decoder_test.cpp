@@ -18,9 +18,14 @@
 static void PrintTo(const Key& key, std::ostream* out) {
   switch (key.Kind) {
     case KeyKind::Character: *out << "Char(" << int{key.Code} << ")"; break;
-    case KeyKind::Extended: *out << "Ext(" << int{key.Code} << ")"; break;
+    case KeyKind::Extended:
+      *out << "Ext(" << int{key.Code};
+      if (key.AfterEsc != 0) *out << ", after Esc " << int{key.AfterEsc};
+      *out << ")";
+      break;
     case KeyKind::Break: *out << "Break"; break;
     case KeyKind::Lost: *out << "Lost"; break;
+    case KeyKind::Resumed: *out << "Resumed"; break;
   }
 }
 
@@ -28,6 +33,10 @@ namespace {
 
 constexpr Key Ch(int code) { return Key::Character(static_cast<std::uint8_t>(code)); }
 constexpr Key Ext(int code) { return Key::ExtendedKey(static_cast<std::uint8_t>(code)); }
+// Esc and one character: the Alt key, with the character it came with.
+constexpr Key EscAnd(int code, int character) {
+  return Key::EscapedKey(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(character));
+}
 
 struct Case {
   std::string Bytes;
@@ -285,31 +294,35 @@ TEST(KeyDecoderEscape, LoneEscIsEscOnlyAfterTimeout) {
   EXPECT_EQ(Settle(decoder), std::vector<Key>{Ch(27)});
 }
 
+// Esc and a character: the Alt key, which also says the character it came
+// with, so that the line editor can take the pair as the Esc key and that
+// character.  Esc Tab is the Linux console's Shift-Tab, a key of its own.
 TEST(KeyDecoderEscape, EscWithAKeyIsAlt) {
   ExpectTable({
-      {"\x1bq", {Ext(AltQ)}},
-      {"\x1bp", {Ext(AltP)}},
+      {"\x1bq", {EscAnd(AltQ, 'q')}},
+      {"\x1bp", {EscAnd(AltP, 'p')}},
       {"\x1b"
        "a",
-       {Ext(AltA)}},
-      {"\x1bl", {Ext(AltL)}},
-      {"\x1bz", {Ext(AltZ)}},
-      {"\x1bm", {Ext(AltM)}},
-      {"\x1bQ", {Ext(AltQ)}},
-      {"\x1bM", {Ext(AltM)}},
+       {EscAnd(AltA, 'a')}},
+      {"\x1bl", {EscAnd(AltL, 'l')}},
+      {"\x1bz", {EscAnd(AltZ, 'z')}},
+      {"\x1bm", {EscAnd(AltM, 'm')}},
+      {"\x1bQ", {EscAnd(AltQ, 'Q')}},
+      {"\x1bM", {EscAnd(AltM, 'M')}},
       {"\x1b"
        "1",
-       {Ext(Alt1)}},
+       {EscAnd(Alt1, '1')}},
       {"\x1b"
        "9",
-       {Ext(Alt9)}},
+       {EscAnd(Alt9, '9')}},
       {"\x1b"
        "0",
-       {Ext(Alt0)}},
-      {"\x1b-", {Ext(AltMinus)}},
-      {"\x1b=", {Ext(AltEquals)}},
-      {"\x1b\x7f", {Ext(AltBackspace)}},
-      {"\x1b\r", {Ext(AltEnter)}},
+       {EscAnd(Alt0, '0')}},
+      {"\x1b-", {EscAnd(AltMinus, '-')}},
+      {"\x1b=", {EscAnd(AltEquals, '=')}},
+      {"\x1b\x7f", {EscAnd(AltBackspace, 8)}},
+      {"\x1b\r", {EscAnd(AltEnter, 13)}},
+      {"\x1b\t", {Ext(ShiftTab)}},
       // No Alt code: the Esc key and then the key itself.
       {"\x1b!", {Ch(27), Ch('!')}},
       {"\x1b ", {Ch(27), Ch(' ')}},
@@ -319,10 +332,10 @@ TEST(KeyDecoderEscape, EscWithAKeyIsAlt) {
 // What only the timeout can settle: Esc with a byte that may open a sequence.
 TEST(KeyDecoderEscape, TimeoutSettlesOpenPrefixes) {
   const Case cases[] = {
-      {"\x1b[", {Ext(AltLeftBracket)}},  // Alt-[
-      {"\x1bO", {Ext(AltO)}},            // Alt-O
-      {"\x1b\x1b", {Ext(AltEsc)}},       // Alt-Esc
-      {"\x1b[1;5", {}},                  // a broken sequence
+      {"\x1b[", {EscAnd(AltLeftBracket, '[')}},  // Alt-[
+      {"\x1bO", {EscAnd(AltO, 'O')}},            // Alt-O
+      {"\x1b\x1b", {EscAnd(AltEsc, 27)}},        // Alt-Esc
+      {"\x1b[1;5", {}},                          // a broken sequence
       {"\x1b[[", {}},
       {"\xc3", {}},  // half a character
       {"\xe2\x96", {}},
@@ -342,7 +355,7 @@ TEST(KeyDecoderEscape, ControlByteAfterEscIsNotSwallowed) {
   ExpectTable({
       {"\x1b\x03", {Ch(27), Ch(3)}},
       {std::string("\x1b\0", 2), {Ch(27), Ext(Ctrl2)}},
-      {"\x1b\x1bx", {Ext(AltEsc), Ch('x')}},
+      {"\x1b\x1bx", {EscAnd(AltEsc, 27), Ch('x')}},
   });
 }
 
@@ -543,6 +556,19 @@ TEST(KeyDecoderAnswers, AreTakenOutOfTheKeysWherever) {
        -1,
        false},                              // secondary attributes: no sentinel
       {"\x1bP1$r0m\x1b\\", {}, -1, false},  // the status of something else
+      // Longer than any key sequence: xterm's own answer is 35 bytes.
+      {"\x1bP1$r2 q\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"
+       "0\r",
+       {Ch('0'), Ch(13)},
+       2,
+       true},
+      {"\x9b?64;1;2;6;9;15;16;17;18;21;22;28;29;42;44c"
+       "x",
+       {Ch('x')},
+       -1,
+       true},
+      {"\xc2\x9b?64;1;2;6;9;15;16;17;18;21;22;28;29;42;44c", {}, -1, true},
+      {"\x1b[>64;1;2;6;9;15;16;17;18;21;22;28;29;42;44c", {}, -1, false},  // no sentinel either
   };
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Bytes));
@@ -564,14 +590,15 @@ TEST(KeyDecoderAnswers, AreTakenOutOfTheKeysWherever) {
 
 // Esc P is also Alt-P: only a DECRQSS answer's own beginning holds it back.
 TEST(KeyDecoderAnswers, AltPStaysAltP) {
-  ExpectTable({{"\x1bPx", {Ext(AltP), Ch('x')}},
-               {"\x1bP1x", {Ext(AltP), Ch('1'), Ch('x')}},
-               {"\x1bP0$x", {Ext(AltP), Ch('0'), Ch('$'), Ch('x')}}});
+  const Key altP = EscAnd(AltP, 'P');
+  ExpectTable({{"\x1bPx", {altP, Ch('x')}},
+               {"\x1bP1x", {altP, Ch('1'), Ch('x')}},
+               {"\x1bP0$x", {altP, Ch('0'), Ch('$'), Ch('x')}}});
   KeyDecoder decoder;
   EXPECT_TRUE(Feed(decoder, "\x1bP").empty());
-  EXPECT_EQ(Settle(decoder), std::vector<Key>{Ext(AltP)});
+  EXPECT_EQ(Settle(decoder), std::vector<Key>{altP});
   EXPECT_TRUE(Feed(decoder, "\x1bP1$").empty());
-  EXPECT_EQ(Settle(decoder), (std::vector<Key>{Ext(AltP), Ch('1'), Ch('$')}));
+  EXPECT_EQ(Settle(decoder), (std::vector<Key>{altP, Ch('1'), Ch('$')}));
 }
 
 // In the keypad transmit mode the program sets, rxvt and mlterm send the
@@ -616,6 +643,35 @@ KeyString Own(std::string_view bytes, TerminalKey which, std::uint8_t modifiers 
 
 // The running terminal's key strings come first; whatever they do not name
 // still decodes as before.
+// A key string that another one begins is waited for, byte by byte, and the
+// longest one that the bytes hold wins: some entries have Esc N and a
+// letter, or Esc u beside Esc u CR.
+TEST(KeyDecoderOwnKeyStrings, ALongerStringIsWaitedForAndTheLongestWins) {
+  KeyDecoder decoder;
+  ASSERT_TRUE(decoder.AddKeyString(Own("\x1bNf", TerminalKey::F7)));
+  ASSERT_TRUE(decoder.AddKeyString(Own("\x1bu", TerminalKey::Home)));
+  ASSERT_TRUE(decoder.AddKeyString(Own("\x1bu\r", TerminalKey::End)));
+  const struct {
+    std::string Bytes;
+    std::vector<Key> Keys;  // from the last byte, or else from the timeout
+  } cases[] = {
+      {"\x1bNf", {Ext(F7)}},
+      {"\x1bu\r", {Ext(End)}},
+      {"\x1bu", {Ext(Home)}},
+      {"\x1bux", {Ext(Home), Ch('x')}},
+      {"\x1bNx", {EscAnd(AltN, 'N'), Ch('x')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Bytes));
+    KeyDecoder copy = decoder;
+    for (std::size_t i = 0; i + 1 < c.Bytes.size(); ++i)
+      EXPECT_TRUE(Feed(copy, c.Bytes.substr(i, 1)).empty()) << "early key at byte " << i;
+    std::vector<Key> keys = Feed(copy, c.Bytes.substr(c.Bytes.size() - 1));
+    if (keys.empty()) keys = Settle(copy);
+    EXPECT_EQ(keys, c.Keys);
+  }
+}
+
 TEST(KeyDecoderOwnKeyStrings, ComeBeforeTheBuiltInSequences) {
   KeyDecoder decoder;
   ASSERT_TRUE(decoder.AddKeyString(Own("\x1b[P", TerminalKey::Delete)));
@@ -650,7 +706,7 @@ TEST(KeyDecoderOwnKeyStrings, ComeBeforeTheBuiltInSequences) {
       {"\x1bOP", {Ext(F1)}},
       {"\x1b"
        "b",
-       {Ext(AltB)}},
+       {EscAnd(AltB, 'b')}},
       {"\x1b[1;5D", {Ext(CtrlLeft)}},
       {"\x08", {Ch(8)}},
       {"\x1b[24", {}},

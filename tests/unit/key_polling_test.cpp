@@ -53,6 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
                               Ext(PcKey::AltF10), Ext(PcKey::AltF12)},
                              {TwoCodes(PcKey::Ctrl2), TwoCodes(PcKey::ShiftTab), TwoCodes(PcKey::AltQ),
                               TwoCodes(PcKey::AltM), TwoCodes(PcKey::AltF10), TwoCodes(PcKey::AltF12), ""}},
+                    // Esc and a character in one read stays the Alt key for a poll.
+                    PollCase{"EscAndACharacterIsAlt",
+                             {Key::EscapedKey(PcKey::Alt4, '4'), Key::EscapedKey(PcKey::AltQ, 'q')},
+                             {TwoCodes(PcKey::Alt4), TwoCodes(PcKey::AltQ), ""}},
                     PollCase{"ThreeTypedAhead", {Char('1'), Char('2'), Char('3')}, {"1", "2", "3", ""}},
                     PollCase{"NothingWaiting", {}, {"", "", ""}},
                     PollCase{"BreakDropped", {Key::BreakKey(), Char('x')}, {"x", ""}},

@@ -54,6 +54,12 @@ std::vector<Key> Keys(std::string_view script) {
       {"F1", Key::ExtendedKey(PcKey::F1)},
       {"F12", Key::ExtendedKey(PcKey::F12)},
       {"AltA", Key::ExtendedKey(PcKey::AltA)},
+      // Esc and a character in one read, as a terminal multiplexer passes them.
+      {"Esc4", Key::EscapedKey(PcKey::Alt4, '4')},
+      {"Escx", Key::EscapedKey(PcKey::AltX, 'x')},
+      {"EscEnter", Key::EscapedKey(PcKey::AltEnter, 13)},
+      {"EscBksp", Key::EscapedKey(PcKey::AltBackspace, 8)},
+      {"EscEsc", Key::EscapedKey(PcKey::AltEsc, 27)},
       {"ShiftF1", Key::ExtendedKey(PcKey::ShiftF1)},
       {"Ctrl2", Key::ExtendedKey(PcKey::Ctrl2)},
   };
@@ -140,6 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
                     EditCase{"ab  {Home}{CtrlF}{CtrlF}X{Enter}", "ab  X"},
                     // Keys without use: some with the bell, some silent.
                     EditCase{"ab{Up}{Down}{PgUp}{AltA}{ShiftF1}{CtrlG}{Ctrl2}{F1}{F12}c{Enter}", "abc", 7},
+                    // Esc and a character whose Alt form has no use on the line: the
+                    // Esc key, then the character; Alt typed as such rings the bell.
+                    EditCase{"999{Esc4}2{Enter}", "42"}, EditCase{"ab{Ins}{Left}{Escx}y{Enter}", "xy"},
+                    EditCase{"12{EscEnter}", ""}, EditCase{"12{EscBksp}{Enter}", ""},
+                    EditCase{"12{EscEsc}3{Enter}", "3"}, EditCase{"12{AltA}3{Enter}", "123", 1},
                     // Every code is shown as its glyph, control codes included.
                     EditCase{"\x01\x04\x0f\x16\x7f\xe1{Enter}", "\x01\x04\x0f\x16\x7f\xe1"}),
     [](const auto& p) { return TestNameOf(p.param.Script); });
@@ -311,10 +322,12 @@ struct DumbTerminal {
     WriteText(prompt);
     for (Key key : Keys(script)) Machine.Keys.Press(key);
     String line = ReadInputLine();
-    Term.Feed(Machine.Output.Bytes);
+    Term.Feed(std::string_view(Machine.Output.Bytes).substr(Fed));
+    Fed = Machine.Output.Bytes.size();
     return std::string(line.View());
   }
   std::string Row(std::size_t row) const { return Term.Text(row); }
+  std::size_t Fed = 0;  // the bytes the terminal has had
 };
 
 TEST(LineEditorDumbTerminal, EditsOnTheRowAndShowsTheWholeLineAtTheEnd) {
@@ -364,6 +377,20 @@ TEST(LineEditorDumbTerminal, APromptAtTheRightEdgeLeavesTheLineAFreshRow) {
   EXPECT_EQ(dumb.Read(prompt, "abc{Left}{Del}{Enter}"), "ab");
   EXPECT_EQ(dumb.Row(1), prompt);
   EXPECT_EQ(dumb.Row(2), "ab");
+}
+
+// The fresh row belongs to that one line: after the line end, a long answer
+// at the next prompt, written whole again at its end, still keeps the
+// prompt before it on its row.
+TEST(LineEditorDumbTerminal, AFreshRowIsForgottenAtTheLineEnd) {
+  DumbTerminal dumb;
+  const std::string prompt(76, 'p');
+  EXPECT_EQ(dumb.Read(prompt, "abc{Enter}"), "abc");
+  NewLine();
+  const std::string answer(100, 'y');
+  EXPECT_EQ(dumb.Read("Do another calculation? (Y/N)? ", answer + "{Enter}"), answer);
+  EXPECT_EQ(dumb.Row(3), "Do another calculation? (Y/N)? " + answer.substr(0, 49));
+  EXPECT_EQ(dumb.Row(4), answer.substr(49));
 }
 
 }  // namespace

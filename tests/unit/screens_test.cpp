@@ -164,9 +164,6 @@ TEST_P(ScreenFaults, EndWithTheReport) {
   EXPECT_EQ(rest.substr(9), "\r\n");
 }
 
-constexpr std::string_view CalculatorDividing =
-    "\r\n<1> Multiply, <2> Subtract, <3> Divide, <4> add? 3\r\n\r\nWhat will the second number be? 0\r\n";
-
 const FaultCase Faults[] = {
     {"CelsiusOverflow", CelsiusToFahrenheitScreen, "2E38\n",
      "What will the Celsius temperature be? 2E38\r\n\r\nOverflow in module QUORB    at address "},

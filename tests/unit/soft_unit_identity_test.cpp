@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int Bias = 16383;
 constexpr int LargestExponent = 16383;
 constexpr int SmallestNormalExponent = -16382;
 constexpr std::uint64_t IntegerBit = std::uint64_t{1} << 63;

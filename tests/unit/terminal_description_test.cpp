@@ -50,6 +50,40 @@ std::string Description(const std::string& names, int booleans, int numbers, boo
   return {bytes.begin(), bytes.end()};
 }
 
+// A compiled description (16-bit numbers) with the string capabilities
+// given by their numbers.
+std::string DescriptionWith(const std::string& names, const std::map<int, std::string>& strings) {
+  std::vector<std::uint8_t> bytes;
+  auto put16 = [&](int value) {
+    bytes.push_back(static_cast<std::uint8_t>(value & 0xff));
+    bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xff));
+  };
+  const int count = strings.empty() ? 0 : strings.rbegin()->first + 1;
+  std::string table;
+  std::vector<int> offsets(static_cast<std::size_t>(count), 0xffff);
+  for (const auto& [number, text] : strings) {
+    offsets[static_cast<std::size_t>(number)] = static_cast<int>(table.size());
+    table += text;
+    table += '\0';
+  }
+  put16(0432);
+  put16(static_cast<int>(names.size()) + 1);
+  put16(0);
+  put16(0);
+  put16(count);
+  put16(static_cast<int>(table.size()));
+  for (char c : names) bytes.push_back(static_cast<std::uint8_t>(c));
+  bytes.push_back(0);
+  if (bytes.size() % 2) bytes.push_back(0);
+  for (int offset : offsets) put16(offset);
+  for (char c : table) bytes.push_back(static_cast<std::uint8_t>(c));
+  return {bytes.begin(), bytes.end()};
+}
+
+// The standard string capabilities by number.
+constexpr int CursorAddress = 10, CursorInvisible = 13, CursorNormal = 16, KeypadLocal = 88, KeypadTransmit = 89;
+const std::string AnsiCursorAddress = "\x1b[%i%p1%d;%p2%dH";
+
 class TerminalDescription : public testing::Test {
  protected:
   void SetUp() override {
@@ -105,6 +139,64 @@ TEST_F(TerminalDescription, FoundThroughTheDirectoryList) {
   EXPECT_TRUE(TerminalCanPlaceCursor("xterm", {nullptr, dirs.c_str(), nullptr}))
       << "the empty entry: the system places";
   EXPECT_FALSE(TerminalCanPlaceCursor("quorb-cup", {nullptr, nullptr, "/nonexistent"}));
+}
+
+// An empty entry of the list stands for the system places just where it
+// stands: before a folder whose own "xterm" cannot place its cursor, the
+// system's xterm wins; after it, that folder's.
+TEST_F(TerminalDescription, AnEmptyEntryOfTheListIsTheSystemPlacesInItsTurn) {
+  if (!StringCapabilities("xterm")) GTEST_SKIP() << "no terminfo entry for xterm";
+  Add("x", "xterm", Description("xterm", 0, 1, false, false));
+  const std::string systemFirst = ":" + Root, ownFirst = Root + ":";
+  EXPECT_TRUE(TerminalCanPlaceCursor("xterm", {nullptr, systemFirst.c_str(), nullptr}));
+  EXPECT_FALSE(TerminalCanPlaceCursor("xterm", {nullptr, ownFirst.c_str(), nullptr}));
+}
+
+// A machine without any description database is not taken for a dumb
+// terminal: the program cannot know, and gives the benefit of the doubt.
+// With a database, an entry it lacks is.
+TEST_F(TerminalDescription, NoDatabaseAtAllIsNoDumbTerminal) {
+  const TerminfoPlaces nowhere = {"/nonexistent-a", "/nonexistent-b", "/nonexistent-c", "/nonexistent-d"};
+  EXPECT_TRUE(TerminalCanPlaceCursor("xterm", nowhere));
+  EXPECT_TRUE(TerminalCanPlaceCursor("quorb-missing", nowhere));
+  const std::string root = Root;
+  const TerminfoPlaces onlyOurs = {nullptr, nullptr, nullptr, root.c_str()};
+  EXPECT_FALSE(TerminalCanPlaceCursor("quorb-missing", onlyOurs));
+  EXPECT_TRUE(TerminalCanPlaceCursor("quorb-cup", onlyOurs));
+}
+
+// A keypad transmit mode that cannot be left is not entered, and the cursor
+// is hidden only where it can be shown again.
+TEST_F(TerminalDescription, ModesOnlyWithTheirWayBack) {
+  const struct {
+    const char* Name;
+    std::map<int, std::string> Strings;
+    bool Keypad, Visibility;
+  } cases[] = {
+      {"quorb-both",
+       {{CursorInvisible, "\x1b[?25l"},
+        {CursorNormal, "\x1b[?25h"},
+        {KeypadLocal, "\x1b[?1l"},
+        {KeypadTransmit, "\x1b[?1h"}},
+       true,
+       true},
+      {"quorb-smkx", {{KeypadTransmit, "\x1b[?1h"}}, false, false},
+      {"quorb-rmkx", {{KeypadLocal, "\x1b[?1l"}}, false, false},
+      {"quorb-civis", {{CursorInvisible, "\x1b[?25l"}}, false, false},
+      {"quorb-cnorm", {{CursorNormal, "\x1b[?25h"}}, false, false},
+  };
+  const TerminfoPlaces places = {Root.c_str(), nullptr, nullptr};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::map<int, std::string> strings = c.Strings;
+    strings[CursorAddress] = AnsiCursorAddress;
+    Add("q", c.Name, DescriptionWith(c.Name, strings));
+    const ::TerminalDescription d = DescribeTerminal(c.Name, places);
+    ASSERT_TRUE(d.CanPlaceCursor);
+    EXPECT_EQ(d.Capabilities.KeypadTransmit.Length > 0, c.Keypad);
+    EXPECT_EQ(d.Capabilities.KeypadLocal.Length > 0, c.Keypad);
+    EXPECT_EQ(d.Capabilities.CursorVisibility, c.Visibility);
+  }
 }
 
 // A FIFO or a directory in the place of a description is no description,
@@ -231,17 +323,21 @@ TEST(DescribeTerminal, TakesWhatTheDescriptionDeclares) {
   EXPECT_EQ(none.KeyCount, 0);
 }
 
+bool HasKeyString(const ::TerminalDescription& d, std::string_view bytes, TerminalKey which, std::uint8_t modifiers) {
+  for (int i = 0; i < d.KeyCount; ++i) {
+    const KeyString& key = d.Keys[i];
+    if (std::string_view(reinterpret_cast<const char*>(key.Bytes), key.Length) == bytes && key.Which == which &&
+        key.Modifiers == modifiers)
+      return true;
+  }
+  return false;
+}
+
 TEST(DescribeTerminal, HandsTheKeyStringsOver) {
   if (!StringCapabilities("st-256color")) GTEST_SKIP() << "no terminfo entry for st-256color";
   const ::TerminalDescription st = DescribeTerminal("st-256color", {});
   auto has = [&](std::string_view bytes, TerminalKey which, std::uint8_t modifiers) {
-    for (int i = 0; i < st.KeyCount; ++i) {
-      const KeyString& key = st.Keys[i];
-      if (std::string_view(reinterpret_cast<const char*>(key.Bytes), key.Length) == bytes && key.Which == which &&
-          key.Modifiers == modifiers)
-        return true;
-    }
-    return false;
+    return HasKeyString(st, bytes, which, modifiers);
   };
   EXPECT_TRUE(has("\x1b[3~", TerminalKey::Delete, NoModifier));
   EXPECT_TRUE(has("\x1b[2~", TerminalKey::Insert, NoModifier));
@@ -252,8 +348,18 @@ TEST(DescribeTerminal, HandsTheKeyStringsOver) {
   EXPECT_TRUE(has("\x1b[1;5D", TerminalKey::Left, CtrlHeld));
   EXPECT_TRUE(has("\x1b[3;2~", TerminalKey::Delete, ShiftHeld));
   EXPECT_TRUE(has("\x1b[1;3D", TerminalKey::Left, AltHeld));
-  // Keys reach a terminal that cannot place its cursor too.
-  EXPECT_GT(DescribeTerminal("vt52", {}).KeyCount, 3);
+  // Keys reach a terminal that cannot place its cursor too, the two-byte
+  // strings of a VT52 among them.
+  const ::TerminalDescription vt52 = DescribeTerminal("vt52", {});
+  EXPECT_TRUE(HasKeyString(vt52,
+                           "\x1b"
+                           "D",
+                           TerminalKey::Left, NoModifier));
+  EXPECT_TRUE(HasKeyString(vt52,
+                           "\x1b"
+                           "A",
+                           TerminalKey::Up, NoModifier));
+  EXPECT_TRUE(HasKeyString(vt52, "\x1b?t", TerminalKey::F5, NoModifier));
 }
 
 TEST(TerminalKind, LinuxConsoleByName) {

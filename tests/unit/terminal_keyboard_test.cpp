@@ -40,12 +40,12 @@ class FakeSignals final : public KeyboardEvents {
     Wake.Write("x");
   }
   int WakeDescriptor() const override { return Wake.Reader(); }
-  int Service() override {
+  Serviced Service() override {
     char drained[16];
     [[maybe_unused]] const ssize_t got = read(Wake.Reader(), drained, sizeof drained);
     const int breaks = Interrupts;
     Interrupts = 0;
-    return breaks;
+    return {breaks, false};
   }
 
  private:

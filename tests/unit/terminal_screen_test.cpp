@@ -216,24 +216,34 @@ TEST(TerminalScreen, EmergencyResetFitsTheTerminal) {
   full.KeypadLocal.Length = 2;
   TerminalCapabilities bare;
   bare.CursorVisibility = bare.CursorStyle = bare.ColumnMove = bare.ScrollRegion = false;
+  // The Linux console's description has no cursor styles: it gets its own.
+  TerminalCapabilities console = bare;
+  console.Kind = TerminalKind::LinuxConsole;
   const struct {
     TerminalCapabilities Can;
     int Style;
+    bool Shaped;
     std::string Bytes;
   } cases[] = {
-      {full, -1,
+      {full, -1, true,
        "\x1b"
        "7\x1b[r\x1b"
        "8\x1b[0m\x1b[?25h\x1b[0 q\x1b>"},
-      {full, 2,
+      {full, 2, true,
        "\x1b"
        "7\x1b[r\x1b"
        "8\x1b[0m\x1b[?25h\x1b[2 q\x1b>"},
-      {bare, 2, "\x1b[0m"},
+      // A cursor the program never shaped keeps the user's shape.
+      {full, -1, false,
+       "\x1b"
+       "7\x1b[r\x1b"
+       "8\x1b[0m\x1b[?25h\x1b>"},
+      {bare, 2, true, "\x1b[0m"},
+      {console, -1, true, "\x1b[0m\x1b[?0c"},
   };
   for (const auto& c : cases) {
     char bytes[EmergencyBytesCapacity];
-    EXPECT_EQ(std::string(bytes, EmergencyResetSequence(c.Can, c.Style, bytes)), c.Bytes);
+    EXPECT_EQ(std::string(bytes, EmergencyResetSequence(c.Can, c.Style, c.Shaped, bytes)), c.Bytes);
   }
 }
 
@@ -312,6 +322,7 @@ TEST(TerminalScreen, CursorIsHiddenOutsideInputAndShapedOnlyWhenItChanges) {
 TEST(TerminalScreen, LeavingShowsTheCursorInItsDefaultShape) {
   Rig rig;
   rig.Screen.ShowCursor(CursorShape::HalfBlock);
+  rig.Flush();
   rig.Screen.HideCursor();
   rig.Flush();
   rig.Screen.Leave();
@@ -334,7 +345,7 @@ TEST(TerminalScreen, LinuxConsoleGetsItsOwnCursorShapes) {
   all += rig.Sink.Writes.back();
   EXPECT_NE(all.find("\x1b[?0c"), std::string::npos);
   char emergency[EmergencyBytesCapacity];
-  all.append(emergency, EmergencyResetSequence({.Kind = TerminalKind::LinuxConsole}, -1, emergency));
+  all.append(emergency, EmergencyResetSequence({.Kind = TerminalKind::LinuxConsole}, -1, true, emergency));
   EXPECT_EQ(all.find(" q"), std::string::npos) << "the console would print the q";
 }
 
@@ -367,6 +378,58 @@ TEST(TerminalScreen, BellRingsOncePerCall) {
   rig.Screen.Bell();
   rig.Flush();
   EXPECT_EQ(rig.Term.Bells, 2);
+}
+
+// Behind redirected output the terminal is only cleared and given the key
+// label line: the text written there by another program (tee) goes on where
+// it stands, and the cursor is never hidden, moved or shaped.
+TEST(TerminalBackdrop, ClearsDrawsTheLastRowAndLeavesTheCursorToTheText) {
+  RecordingSink sink;
+  TerminalCapabilities can;
+  std::memcpy(can.KeypadTransmit.Bytes, "\x1b=", 2);
+  can.KeypadTransmit.Length = 2;
+  std::memcpy(can.KeypadLocal.Bytes, "\x1b>", 2);
+  can.KeypadLocal.Length = 2;
+  TerminalBackdrop backdrop(80, 25, can, sink);
+  Emulator term(25, 80);
+  auto flush = [&] {
+    const std::size_t before = sink.Writes.size();
+    backdrop.Flush();
+    if (sink.Writes.size() == before) return std::string();
+    term.Feed(sink.Writes.back());
+    return sink.Writes.back();
+  };
+  const std::uint8_t text[] = {'t', 'e', 'x', 't'};
+  backdrop.ClearRows(1, 25);
+  backdrop.PutCells(3, 1, text, 4);  // no text goes through the backdrop
+  backdrop.HideCursor();
+  backdrop.PlaceCursor(10, 10);
+  backdrop.ShowCursor(CursorShape::HalfBlock);
+  EXPECT_EQ(flush(), "\x1b=\x1b[2J\x1b[H");
+  term.Feed("menu\r\n? ");  // what tee writes
+  backdrop.PutCells(25, 1, text, 4);
+  backdrop.Bell();
+  EXPECT_EQ(flush(),
+            "\a\x1b"
+            "7\x1b[25Htext\x1b[K\x1b"
+            "8");
+  EXPECT_EQ(term.Row(25).substr(0, 4), "text");
+  EXPECT_EQ(term.CursorRow(), 2);
+  EXPECT_EQ(term.CursorColumn(), 3);
+  EXPECT_TRUE(flush().empty()) << "nothing changed";
+  backdrop.ClearRows(25, 25);
+  EXPECT_EQ(flush(),
+            "\x1b"
+            "7\x1b[25H\x1b[K\x1b"
+            "8");
+  backdrop.RestoreCursor();
+  EXPECT_TRUE(flush().empty());
+  backdrop.Leave();
+  EXPECT_EQ(sink.Writes.back(), "\x1b>");
+  for (const std::string& write : sink.Writes) {
+    EXPECT_EQ(write.find("\x1b[?25"), std::string::npos) << "the cursor hidden or shown";
+    EXPECT_EQ(write.find(" q"), std::string::npos) << "the cursor shaped";
+  }
 }
 
 }  // namespace

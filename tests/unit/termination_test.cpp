@@ -275,17 +275,22 @@ TEST(InputClaim, HandsTheErrorToTheInputStatement) {
 }
 
 // NO87: its value after leading blanks, if any is left, goes to standard
-// output as plain bytes before the console starts, also when the output is
-// the console; the menu follows.
+// output before the console starts, also when the output is the console;
+// the menu follows.  On a terminal every code shows as its glyph, so that
+// none acts as a control code; a file gets the bytes.
 TEST(StartUp, EchoesNo87BeforeTheMenu) {
   struct Case {
     bool Set;
     std::string Value;
     std::string Echo;
+    std::string OnATerminal;
   };
   const std::string title = "                        Quorbinette V1.02\r\n";
-  for (const Case& c : {Case{false, "", ""}, Case{true, "", ""}, Case{true, "   ", ""}, Case{true, "1", "1\r\n"},
-                        Case{true, "  no coprocessor ", "no coprocessor \r\n"}}) {
+  for (const Case& c :
+       {Case{false, "", "", ""}, Case{true, "", "", ""}, Case{true, "   ", "", ""}, Case{true, "1", "1\r\n", "1\r\n"},
+        Case{true, "  no coprocessor ", "no coprocessor \r\n", "no coprocessor \r\n"},
+        // Esc [ 2 J, a bell and DEL: ←[2J•⌂
+        Case{true, "\x1b[2J\x07\x7f", "\x1b[2J\x07\x7f\r\n", "\u2190[2J\u2022\u2302\r\n"}}) {
     for (bool outputIsConsole : {false, true}) {
       MemoryPlatform machine;
       machine.ThisProcess.No87Set = c.Set;
@@ -296,7 +301,7 @@ TEST(StartUp, EchoesNo87BeforeTheMenu) {
       EXPECT_EQ(StatusOfEnd([&] { StartProgram(machine.Get(), RunMenuShell); }), 0);
       SCOPED_TRACE("NO87 \"" + c.Value + "\", output console " + std::to_string(outputIsConsole));
       if (outputIsConsole) {
-        EXPECT_EQ(machine.Output.Bytes, c.Echo);
+        EXPECT_EQ(machine.Output.Bytes, c.OnATerminal);
         EXPECT_EQ(machine.Display.RowText(1), "                        Quorbinette V1.02");
       } else {
         EXPECT_EQ(machine.Output.Bytes.substr(0, c.Echo.size() + title.size()), c.Echo + title);
