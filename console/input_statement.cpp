@@ -8,6 +8,7 @@
 #include "console/line_editor.h"
 #include "console/line_text.h"
 #include "console/screen_output.h"
+#include "numeric/code_address.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ bool ParseFields(std::string_view line, std::initializer_list<InputTarget> targe
 
 [[gnu::noinline]] FieldValue ParseInputField(std::string_view line, int position, FieldType type) {
   if (type == FieldString) return ParseStringField(line, position);
-  const void* here = __builtin_return_address(0);
+  const void* here = CallerAddress();
   ScannedNumber number = ScanNumber(line, position);
   FieldValue field;
   field.Good = true;
@@ -134,7 +135,7 @@ bool ParseFields(std::string_view line, std::initializer_list<InputTarget> targe
 }
 
 [[gnu::noinline]] void InputStatement(std::string_view prompt, std::initializer_list<InputTarget> targets) {
-  const void* calledFrom = __builtin_return_address(0);
+  const void* calledFrom = CallerAddress();
   for (;;) {
     WriteText(prompt);
     WriteChar('?');

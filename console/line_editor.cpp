@@ -12,6 +12,7 @@
 #include "console/console_run.h"
 #include "console/line_editor.h"
 #include "console/screen_output.h"
+#include "numeric/code_address.h"
 #include "platform/pc_keys.h"
 
 namespace {
@@ -293,4 +294,4 @@ String ReadInputLine(const void* endOfInputAt) {
   }
 }
 
-[[gnu::noinline]] String ReadInputLine() { return ReadInputLine(__builtin_return_address(0)); }
+[[gnu::noinline]] String ReadInputLine() { return ReadInputLine(CallerAddress()); }

@@ -20,6 +20,8 @@
 #include <limits>
 #include <string_view>
 
+#include "numeric/code_address.h"
+
 using Single = float;
 using Double = double;
 using Long = std::int32_t;
@@ -155,26 +157,8 @@ inline ExtendedParts Decompose(Extended x) { return numeric_detail::PartsOf(nume
 
 // The four operations.  A result that is not finite although both operands
 // are is a fault; so is a NaN result.  The checks are inlined into the caller
-// so that a fault's location is the caller's own code.
+// so that a fault's location is the caller's own code (CodeAddressHere).
 namespace numeric_detail {
-#if defined(__x86_64__)
-// The address of this point of the caller's code (x86-64 RIP-relative LEA
-// of its own address, which the debug information places in the inlined
-// operator; the instructions after it may be shared with other operators).
-// A fault of an operator reports it: the return address of the function that
-// the operator is inlined into would name that function's caller instead.
-[[gnu::always_inline]] inline const void* CodeAddressHere() {
-  const void* here;
-  asm volatile("1: lea 1b(%%rip), %0" : "=r"(here));
-  return here;
-}
-#else
-// The return address of a call that is never inlined: the point just after
-// the call in the caller's own code.
-[[gnu::noinline]] const void* ReturnPoint();
-[[gnu::always_inline]] inline const void* CodeAddressHere() { return ReturnPoint(); }
-#endif
-
 [[gnu::always_inline]] inline Extended Checked(Representation left, Representation right, Representation result,
                                                char operation) {
   if (IsFinite(result)) [[likely]]

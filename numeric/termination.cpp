@@ -16,9 +16,6 @@
 #include "numeric/numeric.h"
 #include "numeric/start_program.h"
 
-// The first byte of the program's image; fault locations are offsets from it.
-extern "C" const char __executable_start;  // NOLINT(bugprone-reserved-identifier): the linker defines it
-
 namespace {
 
 // The message texts, indexed by error number.  A number without a text of its
@@ -123,8 +120,7 @@ HeldInputClaim::HeldInputClaim() : WasHeld(ClaimHeld) { ClaimHeld = true; }
 HeldInputClaim::~HeldInputClaim() { ClaimHeld = WasHeld; }
 
 FaultLocation LocationOf(const void* codeAddress) {
-  auto offset = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(codeAddress) -
-                                           reinterpret_cast<std::uintptr_t>(&__executable_start));
+  const std::uint32_t offset = ImageOffsetOf(codeAddress);
   return {static_cast<std::uint16_t>(offset >> 16), static_cast<std::uint16_t>(offset & 0xFFFF)};
 }
 
