@@ -13,6 +13,7 @@
 #include "console/line_editor.h"
 #include "console/screen_output.h"
 #include "numeric/code_address.h"
+#include "numeric/run_time_error.h"
 #include "platform/pc_keys.h"
 
 namespace {

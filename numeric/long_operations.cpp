@@ -1,6 +1,7 @@
 // The operations on Longs: the remainder of truncated division and the
 // signed comparison.
 #include "numeric/numeric.h"
+#include "numeric/run_time_error.h"
 
 [[gnu::noinline]] Long LongRemainder(Long dividend, Long divisor) {
   if (divisor == 0) RaiseRunTimeError(DivisionByZero, CallerAddress());

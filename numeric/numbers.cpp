@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "numeric/numeric.h"
+#include "numeric/run_time_error.h"
 
 using namespace numeric_detail;
 

@@ -31,6 +31,7 @@
 
 #include "numeric/numeric.h"
 #include "numeric/power_steps.h"
+#include "numeric/run_time_error.h"
 
 using namespace numeric_detail;
 

@@ -3,8 +3,8 @@
 // sequence, which runs the menu shell.
 #include <optional>
 
-#include "numeric/start_program.h"
 #include "platform/terminal_platform.h"
+#include "runtime/runtime.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/input_statement.h"
 #include "console/program_end.h"
 #include "console/screen_output.h"
 #include "numeric/code_address.h"
 #include "numeric/numeric.h"
-#include "numeric/start_program.h"
+#include "numeric/run_time_error.h"
+#include "runtime/runtime.h"
 #include "shell/shell.h"
 #include "tests/support/memory_platform.h"
 #include "tests/unit/process_end.h"
