@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_description.h"
+#include "platform/posix/terminal_description.h"
 #include "terminfo_text.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/terminal_platform.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ namespace {
   setenv("TERM", "xterm", 1);
   const rlimit noCore = {0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
-  const Platform platform = OpenTerminalPlatform();
+  const Platform platform = OpenPlatform();
   const std::uint8_t hello[] = {'H', 'E', 'L', 'L', 'O'};
   platform.Display->PutCells(1, 1, hello, 5);
   platform.Display->Flush();

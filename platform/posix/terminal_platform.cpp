@@ -1,7 +1,13 @@
-// The wiring of the terminal session: raw mode, the display and the keyboard
-// on the right descriptors, the standard streams, the process, and the one
-// place where the signals noted meanwhile are acted on.
-#include "platform/terminal_platform.h"
+// The POSIX backend's OpenPlatform: the terminal session's wiring, raw mode,
+// the display and the keyboard on the right descriptors, the standard
+// streams, the process, and the one place where the signals noted meanwhile
+// are acted on.  The terminal (raw mode, a cell model drawn with standard
+// escape sequences, keys decoded from its input) is put back as it was found
+// on every way out, signals included.  When standard output is not a
+// terminal the display is the controlling terminal if the keyboard is read
+// there, and nothing (a display of the terminal's size that shows nothing)
+// otherwise.
+#include "platform/platform.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -17,11 +23,11 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/standard_streams.h"
-#include "platform/terminal_description.h"
-#include "platform/terminal_keyboard.h"
+#include "platform/posix/standard_streams.h"
+#include "platform/posix/terminal_description.h"
+#include "platform/posix/terminal_keyboard.h"
 #include "platform/terminal_screen.h"
-#include "platform/terminal_signals.h"
+#include "platform/posix/terminal_signals.h"
 
 namespace {
 
@@ -427,7 +433,7 @@ int OpenControllingTerminal() {
 
 }  // namespace
 
-Platform OpenTerminalPlatform() {
+Platform OpenPlatform() {
   static Platform opened = [] {
     OpenClosedStandardDescriptors();
     const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;
