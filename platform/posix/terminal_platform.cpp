@@ -26,8 +26,8 @@
 #include "platform/posix/standard_streams.h"
 #include "platform/posix/terminal_description.h"
 #include "platform/posix/terminal_keyboard.h"
-#include "platform/terminal_screen.h"
 #include "platform/posix/terminal_signals.h"
+#include "platform/terminal_screen.h"
 
 namespace {
 
