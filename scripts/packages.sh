@@ -25,6 +25,10 @@ FuzzPackagesWhy="for the fuzz targets: clang with libFuzzer"
 ClangPackages=(clang)
 ClangPackagesWhy="for the builds with clang: clang itself (it takes g++'s C++ library)"
 
+PortablePackages=(g++-mingw-w64-x86-64-posix clang libc++-dev-wasm32 wasi-libc)
+PortablePackagesWhy="for the builds of the portable core for other systems: MinGW-w64's C++ compiler for Windows,
+  clang with the WebAssembly C++ library and WASI's C library for wasm32"
+
 PackagePackages=(dpkg-dev debhelper)
 PackagePackagesWhy="to build the Debian package: dpkg-dev and debhelper"
 
