@@ -25,15 +25,25 @@
 
 namespace {
 
+// Counts the bytes of every frame, and a write for each release of frames
+// held, as the terminal's own sink makes one.
 class CountingSink final : public ByteSink {
  public:
   void Send(const char*, std::size_t count) override {
     Bytes += count;
-    ++Writes;
+    Held = true;
   }
-  void Reset() { Bytes = Writes = 0; }
+  void Release() override {
+    if (Held) ++Writes;
+    Held = false;
+  }
+  void Reset() {
+    Bytes = Writes = 0;
+    Held = false;
+  }
   std::size_t Bytes = 0;
   std::size_t Writes = 0;
+  bool Held = false;
 };
 
 // Thrown where the menu waits for a key: it is drawn, the cursor after "? ".
@@ -124,6 +134,7 @@ void BM_FullScreenUpdate(benchmark::State& state) {
   for (auto _ : state) {
     for (int row = 1; row <= 25; ++row) screen.PutCells(row, 1, &screens[which][(row - 1) * 80], 80);
     screen.Flush();
+    screen.Release();
     which ^= 1;
   }
   state.counters["bytes_per_update"] =

@@ -41,9 +41,12 @@ class TextDisplay {
   virtual void RestoreCursor() = 0;
   virtual void Bell() = 0;
 
-  // Ends one update: whatever changed since the last Flush reaches the
-  // screen now (a terminal gets it in one write).
+  // Ends one update: whatever changed since the last Flush is drawn, or
+  // held for the screen until Release.
   virtual void Flush() = 0;
+  // The program is about to wait for a key, or to end: every update held
+  // goes out now (a terminal gets them in one write).
+  virtual void Release() {}
 };
 
 // ---------------------------------------------------------------------------

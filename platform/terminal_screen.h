@@ -14,11 +14,13 @@
 #include "platform/platform.h"
 #include "platform/terminal_capabilities.h"
 
-// Where the renderer's bytes go: one Send per update.
+// Where the renderer's bytes go: one Send per update, which the sink may
+// hold until Release.
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual void Send(const char* bytes, std::size_t count) = 0;
+  virtual void Release() {}
 };
 
 // Bytes that put a terminal back in a sane state from any state the renderer
@@ -70,6 +72,7 @@ class TerminalScreen : public TerminalDisplay {
   void RestoreCursor() override;
   void Bell() override { ++PendingBells; }
   void Flush() override;
+  void Release() override { Sink.Release(); }
 
   // The next Flush draws the whole screen again.
   void RequestRedraw() override;
@@ -170,6 +173,7 @@ class TerminalBackdrop : public TerminalDisplay {
   void RestoreCursor() override {}
   void Bell() override { ++PendingBells; }
   void Flush() override;
+  void Release() override { Sink.Release(); }
 
   void RequestRedraw() override;
   void Leave() override;

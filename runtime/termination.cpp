@@ -64,6 +64,7 @@ std::string_view FormatLocation(FaultLocation location, std::array<char, 9>& tex
 void ExitPause() {
   TeletypeLineEnd();
   TeletypeText(HitAnyKeyText);
+  ReleaseHeldOutput();
   ConsoleProcess().Pause(ExitPauseMilliseconds);
   DiscardTypedKeys();
   WaitForAnyKey();

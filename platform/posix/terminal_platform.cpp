@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "platform/posix/standard_streams.h"
@@ -77,18 +78,30 @@ TypedAhead EnterRawModeOn(int descriptor) {
 // ---------------------------------------------------------------------------
 // The pieces of the platform.
 
-// The display's descriptor; a frame in writing is marked, for the emergency.
+// The display's descriptor.  The frames are held until the program waits or
+// ends (Release) and then go out in one write, so that a terminal never
+// shows half a change and a remote one gets one packet for it; a frame that
+// would take what is held past HeldLimit sends what is held first.  A write
+// in progress is marked, for the emergency.
 class DescriptorSink final : public ByteSink {
  public:
   explicit DescriptorSink(int descriptor) : Descriptor(descriptor) {}
   void Send(const char* bytes, std::size_t count) override {
+    if (Held.size() + count > HeldLimit) Release();
+    Held.append(bytes, count);
+  }
+  void Release() override {
+    if (Held.empty()) return;
     FrameStarted();
-    WriteAll(Descriptor, bytes, count);
+    WriteAll(Descriptor, Held.data(), Held.size());
     FrameEnded();
+    Held.clear();
   }
 
  private:
+  static constexpr std::size_t HeldLimit = 64 * 1024;
   int Descriptor;
+  std::string Held;
 };
 
 class Session;
@@ -230,6 +243,7 @@ class Session final : public KeyboardEvents {
     if (Capabilities.Kind == TerminalKind::Standard) Capabilities.CursorStyle = true;
     PrepareEmergency();
     Screen->Flush();
+    Screen->Release();
   }
 
   // The keyboard's wait, or the wait of redirected input, was woken: the
@@ -237,7 +251,10 @@ class Session final : public KeyboardEvents {
   // interrupts noted since the last call are handed over as break keys.
   Serviced Service() override {
     DrainSignalWakeUps();
-    if (TakeSignals() && Screen) Screen->Flush();
+    if (TakeSignals() && Screen) {
+      Screen->Flush();
+      Screen->Release();
+    }
     return {std::exchange(Interrupts, 0), std::exchange(Resumed, false)};
   }
 
@@ -279,10 +296,12 @@ class Session final : public KeyboardEvents {
   // that a terminal that does not read cannot hold up a kill: a signal that
   // comes meanwhile does the emergency restore, which covers everything.
   void Restore() {
+    if (Screen) Screen->Release();
     if (!TerminalChanged()) return;
     if (Screen) {
       AwaitAnswers();
       Screen->Leave();
+      Screen->Release();
     }
     EndingSignalsBlocked blocked;
     if (!TakeTerminalRestore()) return;
@@ -297,6 +316,7 @@ class Session final : public KeyboardEvents {
     if (Awaited || Screen == nullptr || !Screen->AskedCursorStyle()) return;
     Awaited = true;
     if (Keys.Answers().DeviceAttributes) return;
+    Screen->Release();  // what is shown is not held up by the wait
     const long long left = AskedAt + AnswerWaitMilliseconds - Milliseconds();
     if (left > 0) Keys.AwaitAnswers(static_cast<int>(left));
   }
@@ -321,7 +341,7 @@ class Session final : public KeyboardEvents {
   [[noreturn]] void End(int status) {
     StandardOutput.Flush();
     if (Screen) Screen->Flush();
-    Restore();
+    Restore();  // the last frame goes out first
     std::exit(status);
   }
 
