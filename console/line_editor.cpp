@@ -297,5 +297,3 @@ String ReadInputLine(const void* endOfInputAt) {
     }
   }
 }
-
-[[gnu::noinline]] String ReadInputLine() { return ReadInputLine(CallerAddress()); }

@@ -56,7 +56,6 @@ class TerminalScreen : public TerminalDisplay {
  public:
   // A display of width x height cells (both at least 1) that draws into `sink`.
   TerminalScreen(int width, int height, const TerminalCapabilities& capabilities, ByteSink& sink);
-  TerminalScreen(int width, int height, TerminalKind kind, ByteSink& sink);
 
   int Width() const override { return W; }
   int Height() const override { return H; }

@@ -395,10 +395,6 @@ TerminalDescription DescribeTerminal(const char* term, const TerminfoPlaces& pla
   return description;
 }
 
-bool TerminalCanPlaceCursor(const char* term, const TerminfoPlaces& places) {
-  return DescribeTerminal(term, places).CanPlaceCursor;
-}
-
 TerminalKind TerminalKindOf(const char* term) {
   if (term == nullptr) return TerminalKind::Standard;
   const std::string_view name = term;
