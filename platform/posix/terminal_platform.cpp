@@ -99,7 +99,7 @@ class DescriptorSink final : public ByteSink {
   }
 
  private:
-  static constexpr std::size_t HeldLimit = 64 * 1024;
+  static constexpr std::size_t HeldLimit = std::size_t{64} * 1024;
   int Descriptor;
   std::string Held;
 };
