@@ -83,7 +83,7 @@ void Assign(const InputTarget& target, const HeldValue& value) {
   }
 }
 
-// Step 5 of the statement over the whole line, once: each field converted
+// The typed line converted once, as a whole: each field converted
 // while the claim is held, then a comma before the next field or the end of
 // the line after the last.  The values go to `values` in the order of the
 // targets; false on a syntax failure.
