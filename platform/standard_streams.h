@@ -42,6 +42,11 @@ class StandardOutputStream final : public ByteOutput {
   StandardOutputStream();
   void WriteBytes(const std::uint8_t* bytes, std::size_t count) override;
   void Flush() override;
+
+ private:
+  // WriteBytes where the held output has no room for all: a piece, a
+  // write, and so on.
+  void WriteThroughFull(const std::uint8_t* bytes, std::size_t count);
 };
 
 // An ending signal or a fault: what standard output still holds is written
