@@ -1,6 +1,6 @@
 // Output into the display's cells: the cursor and column counter over the
 // text area, wrapping at the right edge, scrolling at the bottom, the
-// control codes, the teletype path of the fatal report, and the line being
+// control codes, the report text of the ends, and the line being
 // edited drawn in place.
 #include "console/cell_output.h"
 
@@ -176,11 +176,11 @@ void CellOutput::Put(std::string_view text) {
 int CellOutput::Column() const { return Cells.State.CursorColumn; }
 
 // Teletype output: rows 1..H, the whole screen scrolling at the bottom.
-void CellOutput::TeletypeText(std::string_view text) {
+void CellOutput::ReportText(std::string_view text) {
   for (char c : text) Cells.GlyphWithin(static_cast<std::uint8_t>(c), Cells.State.Height);
 }
 
-void CellOutput::TeletypeLineEnd() { Cells.LineEndWithin(Cells.State.Height); }
+void CellOutput::ReportLineEnd() { Cells.LineEndWithin(Cells.State.Height); }
 
 // ---------------------------------------------------------------------------
 // The line being edited, in place on the screen where the cursor stood when

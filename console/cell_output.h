@@ -1,7 +1,8 @@
 // The display's cells and the console's cursor over them.  They are there
 // whatever the output: the display (the terminal, or one that shows nothing)
 // is there also when standard output is not.  Rows 1..H-1 are the text
-// area; row H holds the key label line; teletype text uses all H rows.
+// area; row H holds the key label line; the report text of the ends
+// uses all H rows.
 #pragma once
 
 #include <cstdint>
@@ -70,8 +71,8 @@ class CellOutput final : public ConsoleOutput {
   void Put(std::uint8_t code) override;
   void Put(std::string_view text) override;
   int Column() const override;
-  void TeletypeText(std::string_view text) override;
-  void TeletypeLineEnd() override;
+  void ReportText(std::string_view text) override;
+  void ReportLineEnd() override;
   LineView& Line() override { return View; }
 
  private:

@@ -49,10 +49,10 @@ class ConsoleOutput {
   virtual void Put(std::string_view text) = 0;
   // The column counter that the item rule and the zones read.
   virtual int Column() const = 0;
-  // The fatal report, "*Break*" and the exit pause: written as a teletype
-  // writes, at the cursor with CR LF line ends.
-  virtual void TeletypeText(std::string_view text) = 0;
-  virtual void TeletypeLineEnd() = 0;
+  // The report text of the ends (the fatal report, "*Break*" and the exit
+  // pause): character by character at the cursor, with CR LF line ends.
+  virtual void ReportText(std::string_view text) = 0;
+  virtual void ReportLineEnd() = 0;
   // The bell, besides the display's own.
   virtual void Bell() {}
   // One change is complete: it is shown now wherever someone may watch.

@@ -1,7 +1,7 @@
 // The console's start, and what the ends of the program take from it:
 // whether there is a console to report on and someone before it, the
-// process, the keys of the break and the exit pause, the teletype text of
-// the report, and the cursor and the held output at the end.
+// process, the keys of the break and the exit pause, the text of the
+// report, and the cursor and the held output at the end.
 #include "console/program_end.h"
 
 #include <cstdint>
@@ -47,13 +47,13 @@ void RestoreCursor() {
   UpdateDisplay();
 }
 
-void TeletypeText(std::string_view text) {
-  TheConsole().Output.TeletypeText(text);
+void ReportText(std::string_view text) {
+  TheConsole().Output.ReportText(text);
   EndOutput();
 }
 
-void TeletypeLineEnd() {
-  TheConsole().Output.TeletypeLineEnd();
+void ReportLineEnd() {
+  TheConsole().Output.ReportLineEnd();
   EndOutput();
 }
 

@@ -30,8 +30,8 @@ class StreamOutput : public ConsoleOutput {
   void Put(std::uint8_t code) override;
   void Put(std::string_view text) override;
   int Column() const override;
-  void TeletypeText(std::string_view text) override { Put(text); }
-  void TeletypeLineEnd() override { Put(std::uint8_t{13}); }
+  void ReportText(std::string_view text) override { Put(text); }
+  void ReportLineEnd() override { Put(std::uint8_t{13}); }
   void Release() override;
   LineView& Line() override { return View; }
 

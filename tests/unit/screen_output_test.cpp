@@ -1,6 +1,6 @@
 // Screen output over the in-memory display: the item rule, wrapping,
 // scrolling, the control codes, clearing, the key label line, the redirected
-// stream and the teletype path.
+// stream and the report text of the ends.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -278,8 +278,8 @@ TEST(ScreenOutput, EveryOperationReachesTheDisplayAndLeavesTheCursorHidden) {
       [] { NewLine(); },
       [] { MakeRoom(90); },
       [] { ClearScreen(); },
-      [] { TeletypeText("e"); },
-      [] { TeletypeLineEnd(); },
+      [] { ReportText("e"); },
+      [] { ReportLineEnd(); },
   };
   for (std::size_t i = 0; i < operations.size(); ++i) {
     SCOPED_TRACE(i);
@@ -330,10 +330,10 @@ TEST(ScreenOutput, TeletypeUsesTheWholeScreen) {
   const std::uint8_t marker = 'Z';
   screen.Machine.Display.PutCells(1, 1, &marker, 1);
   MoveCursor(24, 5);
-  TeletypeLineEnd();
-  TeletypeText("report");
+  ReportLineEnd();
+  ReportText("report");
   EXPECT_EQ(screen.Text(25), "report");
-  TeletypeLineEnd();
+  ReportLineEnd();
   EXPECT_EQ(screen.Text(24), "report");
   EXPECT_EQ(screen.Text(25), "");
   EXPECT_EQ(screen.Text(1), "");  // the whole screen scrolled, row 1 included
@@ -389,11 +389,11 @@ TEST(RedirectedOutput, BytesAndStreamColumn) {
          PrintString("b", Joined);
        },
        "ab"},
-      {"teletype text and line end",
+      {"report text and line end",
        [] {
-         TeletypeLineEnd();
-         TeletypeText("Overflow");
-         TeletypeLineEnd();
+         ReportLineEnd();
+         ReportText("Overflow");
+         ReportLineEnd();
        },
        "\r\nOverflow\r\n"},
   };
