@@ -140,7 +140,7 @@ void CellOutput::Put(std::uint8_t code) {
   switch (code) {
     case CarriageReturn:
     case LineFeed: Cells.LineEndWithin(Cells.LastTextRow()); break;
-    case BellCode: Screen.Bell(); break;
+    case BellCode: Display.Bell(); break;
     case TabCode: Tab(); break;
     case HomeCode:
       state.CursorRow = 1;
@@ -165,7 +165,7 @@ void CellOutput::Put(std::string_view text) {
   if (text.empty()) return;
   if (FitsOnRow(text)) {
     ConsoleState& state = Cells.State;
-    Screen.PutCells(state.CursorRow, state.CursorColumn, reinterpret_cast<const std::uint8_t*>(text.data()),
+    Display.PutCells(state.CursorRow, state.CursorColumn, reinterpret_cast<const std::uint8_t*>(text.data()),
                     static_cast<int>(text.size()));
     state.CursorColumn += static_cast<int>(text.size());
     return;

@@ -41,7 +41,7 @@ class LineView {
 
 class ConsoleOutput {
  public:
-  explicit ConsoleOutput(TextDisplay& display) : Screen(display) {}
+  explicit ConsoleOutput(TextDisplay& display) : Display(display) {}
   virtual ~ConsoleOutput() = default;
   // One character with its control meaning (a line end for 13 and 10).
   virtual void Put(std::uint8_t code) = 0;
@@ -59,15 +59,15 @@ class ConsoleOutput {
   virtual void Update() {}
   // Input will be waited for, or the program ends: nothing may stay held,
   // the display's updates first.
-  virtual void Release() { Screen.Release(); }
+  virtual void Release() { Display.Release(); }
   virtual LineView& Line() = 0;
 
   // One change is complete: the output's Update, then the display's.
   void ShowNow() {
     Update();
-    Screen.Flush();
+    Display.Flush();
   }
 
  protected:
-  TextDisplay& Screen;  // there also when standard output is not the console
+  TextDisplay& Display;  // there also when standard output is not the console
 };

@@ -76,7 +76,7 @@ void StreamOutput::PutLines(std::string_view text, std::size_t lineEnd) {
 int StreamOutput::Column() const { return State.StreamColumn; }
 
 void StreamOutput::Release() {
-  Screen.Release();
+  Display.Release();
   Stream.Flush();
 }
 
