@@ -208,13 +208,13 @@ class Session final : public KeyboardEvents {
     if (setup.DisplayDescriptor >= 0) {
       SizeOf(setup.DisplayDescriptor, width, height);
       if (setup.DisplayIsOutput) {
-        Screen = new InSession<TerminalScreen>(*this, width, height, Capabilities, Sink);
+        Terminal = new InSession<TerminalScreen>(*this, width, height, Capabilities, Sink);
       } else {
         // The backdrop neither hides, moves nor shapes the cursor, nor sets a
         // scroll region: its emergency has none of them to undo.
         Capabilities.CursorVisibility = Capabilities.CursorStyle = Capabilities.ScrollRegion = false;
         Capabilities.AskCursorStyle = false;
-        Screen = new InSession<TerminalBackdrop>(*this, width, height, Capabilities, Sink);
+        Terminal = new InSession<TerminalBackdrop>(*this, width, height, Capabilities, Sink);
       }
       Keys.SetKeypadTransmit(Capabilities.KeypadTransmit.Length > 0);
     } else if (setup.TextDescriptor >= 0) {
@@ -222,10 +222,10 @@ class Session final : public KeyboardEvents {
       Nothing.SetSize(width, height);
     }
     PrepareEmergency();
-    MarkTerminalChanged(SettingsSaved || Screen != nullptr);
+    MarkTerminalChanged(SettingsSaved || Terminal != nullptr);
   }
 
-  TextDisplay* Display() { return Screen ? static_cast<TextDisplay*>(Screen) : &Nothing; }
+  TextDisplay* Display() { return Terminal ? static_cast<TextDisplay*>(Terminal) : &Nothing; }
   Keyboard* KeyQueue() { return &Keys; }
   ByteInput* Input() { return &StandardInput; }
   ByteOutput* Output() { return &StandardOutput; }
@@ -237,13 +237,13 @@ class Session final : public KeyboardEvents {
   // restores from now on; the answer also proves that the terminal takes
   // cursor styles, which are then shown at once.
   void Answered(const TerminalAnswers& answers) override {
-    if (Screen == nullptr || answers.CursorStyle < 0 || answers.CursorStyle == FoundStyle) return;
+    if (Terminal == nullptr || answers.CursorStyle < 0 || answers.CursorStyle == FoundStyle) return;
     FoundStyle = answers.CursorStyle;
-    Screen->SetFoundCursorStyle(FoundStyle);
+    Terminal->SetFoundCursorStyle(FoundStyle);
     if (Capabilities.Kind == TerminalKind::Standard) Capabilities.CursorStyle = true;
     PrepareEmergency();
-    Screen->Flush();
-    Screen->Release();
+    Terminal->Flush();
+    Terminal->Release();
   }
 
   // The keyboard's wait, or the wait of redirected input, was woken: the
@@ -251,9 +251,9 @@ class Session final : public KeyboardEvents {
   // interrupts noted since the last call are handed over as break keys.
   Serviced Service() override {
     DrainSignalWakeUps();
-    if (TakeSignals() && Screen) {
-      Screen->Flush();
-      Screen->Release();
+    if (TakeSignals() && Terminal) {
+      Terminal->Flush();
+      Terminal->Release();
     }
     return {std::exchange(Interrupts, 0), std::exchange(Resumed, false)};
   }
@@ -279,15 +279,15 @@ class Session final : public KeyboardEvents {
       EnterRawMode();
       redraw = true;
     }
-    if (redraw && Screen == nullptr) Resumed = true;
+    if (redraw && Terminal == nullptr) Resumed = true;
     if (events.Resizes > 0) redraw = true;
-    if (redraw && Screen) Screen->RequestRedraw();
+    if (redraw && Terminal) Terminal->RequestRedraw();
     return redraw;
   }
 
   void EnterRawMode() {
     if (SettingsSaved) NoteTypedAhead(EnterRawModeOn(KeyDescriptor));
-    MarkTerminalChanged(SettingsSaved || Screen != nullptr);
+    MarkTerminalChanged(SettingsSaved || Terminal != nullptr);
   }
 
   // The normal way back: the cursor visible in the shape it had at start,
@@ -296,12 +296,12 @@ class Session final : public KeyboardEvents {
   // that a terminal that does not read cannot hold up a kill: a signal that
   // comes meanwhile does the emergency restore, which covers everything.
   void Restore() {
-    if (Screen) Screen->Release();
+    if (Terminal) Terminal->Release();
     if (!TerminalChanged()) return;
-    if (Screen) {
+    if (Terminal) {
       AwaitAnswers();
-      Screen->Leave();
-      Screen->Release();
+      Terminal->Leave();
+      Terminal->Release();
     }
     EndingSignalsBlocked blocked;
     if (!TakeTerminalRestore()) return;
@@ -313,10 +313,10 @@ class Session final : public KeyboardEvents {
   // bound counted from the query, so that a run that lasted longer does not
   // wait at all for a terminal that answers nothing.
   void AwaitAnswers() {
-    if (Awaited || Screen == nullptr || !Screen->AskedCursorStyle()) return;
+    if (Awaited || Terminal == nullptr || !Terminal->AskedCursorStyle()) return;
     Awaited = true;
     if (Keys.Answers().DeviceAttributes) return;
-    Screen->Release();  // what is shown is not held up by the wait
+    Terminal->Release();  // what is shown is not held up by the wait
     const long long left = AskedAt + AnswerWaitMilliseconds - Milliseconds();
     if (left > 0) Keys.AwaitAnswers(static_cast<int>(left));
   }
@@ -326,7 +326,7 @@ class Session final : public KeyboardEvents {
 
   // A frame has gone out: the moment of the query is kept.
   void FrameSent() {
-    if (AskedAt < 0 && Screen->AskedCursorStyle()) AskedAt = Milliseconds();
+    if (AskedAt < 0 && Terminal->AskedCursorStyle()) AskedAt = Milliseconds();
   }
 
   // The program shows its own cursor shape from now on: an emergency puts
@@ -340,7 +340,7 @@ class Session final : public KeyboardEvents {
   // screen's last frame, then the terminal as it was found.
   [[noreturn]] void End(int status) {
     StandardOutput.Flush();
-    if (Screen) Screen->Flush();
+    if (Terminal) Terminal->Flush();
     Restore();  // the last frame goes out first
     std::exit(status);
   }
@@ -361,7 +361,7 @@ class Session final : public KeyboardEvents {
   static constexpr int AnswerWaitMilliseconds = 500;
 
   DescriptorSink Sink;
-  TerminalDisplay* Screen = nullptr;
+  TerminalDisplay* Terminal = nullptr;  // the screen or the backdrop drawn on the terminal; null: none
   NullDisplay Nothing;
   TerminalKeyboard Keys;
   StandardInputStream StandardInput;
