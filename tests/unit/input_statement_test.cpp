@@ -174,14 +174,14 @@ TEST(InputStatementTargets, AssignedOnlyWhenEveryFieldIsGood) {
 // ---------------------------------------------------------------------------
 // The statement on the screen.
 
-struct Screen {
+struct ConsoleOnScreen {
   MemoryPlatform Machine;
-  Screen() { StartConsole(Machine.Get()); }
+  ConsoleOnScreen() { StartConsole(Machine.Get()); }
   std::string Row(int row) const { return Machine.Display.RowText(row); }
 };
 
 TEST(InputStatementScreen, RejectedLinesAreAnsweredAndAskedAgain) {
-  Screen screen;
+  ConsoleOnScreen screen;
   screen.Machine.Keys.Type("12x\r1E39\r7\r");
   Single target = 3;
   InputStatement("Number", {target});
@@ -193,7 +193,7 @@ TEST(InputStatementScreen, RejectedLinesAreAnsweredAndAskedAgain) {
 }
 
 TEST(InputStatementScreen, TypingStartsAfterThePromptOrOnTheNextRow) {
-  Screen screen;
+  ConsoleOnScreen screen;
   Double target = 0;
   screen.Machine.Keys.Type("5\r");
   InputStatement(std::string(39, 'p'), {target});
@@ -231,7 +231,7 @@ TEST(InputStatementScreen, APromptEndingInTheLastColumnLeavesTheNextRowToTheLine
 }
 
 TEST(InputStatementScreen, EndOfInputIsFatal) {
-  Screen screen;
+  ConsoleOnScreen screen;
   Double target = 4;
   EXPECT_THROW(InputStatement("Value", {target}), ProcessEnded);
   EXPECT_EQ(screen.Row(1), "Value?");

@@ -16,8 +16,8 @@
 
 namespace {
 
-struct Screen {
-  explicit Screen(MemoryDisplay display = MemoryDisplay{}, bool redirected = false) {
+struct ConsoleOnScreen {
+  explicit ConsoleOnScreen(MemoryDisplay display = MemoryDisplay{}, bool redirected = false) {
     Machine.Display = display;
     Machine.OutputIsConsole = !redirected;
     StartConsole(Machine.Get());
@@ -117,7 +117,7 @@ TEST(ScreenOutput, ItemRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Screen screen;
+    ConsoleOnScreen screen;
     if (c.StartColumn > 1) MoveToColumn(c.StartColumn);
     c.Print();
     for (std::size_t row = 0; row < c.Rows.size(); ++row)
@@ -128,7 +128,7 @@ TEST(ScreenOutput, ItemRule) {
 }
 
 TEST(ScreenOutput, ScrollsTheTextAreaAndNeverTouchesTheLastRow) {
-  Screen screen;
+  ConsoleOnScreen screen;
   const std::uint8_t marker = 'Z';
   screen.Machine.Display.PutCells(25, 80, &marker, 1);
   PrintString("first", LineEnd);
@@ -151,7 +151,7 @@ TEST(ScreenOutput, ScrollsTheTextAreaAndNeverTouchesTheLastRow) {
 }
 
 TEST(ScreenOutput, ClearScreenDiscardsAPendingWrap) {
-  Screen screen;
+  ConsoleOnScreen screen;
   for (int row = 1; row < 24; ++row) PrintString("text", LineEnd);
   PrintString(Repeat('p', 80), Joined);
   ASSERT_EQ(screen.Row(), 24);
@@ -198,7 +198,7 @@ TEST(ScreenOutput, ControlCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Screen screen;
+    ConsoleOnScreen screen;
     PrintString("abc", Joined);
     MoveCursor(c.Row, c.Column);
     WriteChar(c.Code);
@@ -216,10 +216,10 @@ TEST(ScreenOutput, TextWithControlCodesEqualsCharacterByCharacter) {
       Repeat('q', 85) +
       "\x07"
       "f";
-  Screen whole;
+  ConsoleOnScreen whole;
   MoveToColumn(70);
   WriteText(text);
-  Screen single;
+  ConsoleOnScreen single;
   MoveToColumn(70);
   for (char c : text) WriteChar(static_cast<std::uint8_t>(c));
   for (int row = 1; row <= 4; ++row) EXPECT_EQ(whole.Text(row), single.Text(row));
@@ -230,7 +230,7 @@ TEST(ScreenOutput, TextWithControlCodesEqualsCharacterByCharacter) {
 
 TEST(ScreenOutput, KeyLabelLine) {
   const std::string labels80 = "1       2       3       4       5       6       7       8       9       10";
-  Screen screen;
+  ConsoleOnScreen screen;
   PrintString("abc", Joined);
   ToggleKeyLabelLine();
   EXPECT_EQ(screen.Text(25), labels80);
@@ -249,19 +249,19 @@ TEST(ScreenOutput, KeyLabelLine) {
   ClearScreen();
   EXPECT_EQ(screen.Text(25), "");
 
-  Screen narrow(MemoryDisplay(40, 25));
+  ConsoleOnScreen narrow(MemoryDisplay(40, 25));
   ToggleKeyLabelLine();
   EXPECT_EQ(narrow.Text(25), "1       2       3       4       5");
 }
 
 TEST(ScreenOutput, StartTakesTheDisplaysSizeAndCursor) {
-  Screen bottom(MemoryDisplay(40, 25, 25, 10));
+  ConsoleOnScreen bottom(MemoryDisplay(40, 25, 25, 10));
   EXPECT_EQ(Console().Width, 40);
   EXPECT_EQ(Console().Height, 25);
   EXPECT_EQ(bottom.Row(), 24);
   EXPECT_EQ(bottom.Column(), 10);
 
-  Screen middle(MemoryDisplay(80, 25, 7, 3));
+  ConsoleOnScreen middle(MemoryDisplay(80, 25, 7, 3));
   EXPECT_EQ(middle.Row(), 7);
   EXPECT_EQ(middle.Column(), 3);
   PrintString("x", Joined);
@@ -270,7 +270,7 @@ TEST(ScreenOutput, StartTakesTheDisplaysSizeAndCursor) {
 }
 
 TEST(ScreenOutput, EveryOperationReachesTheDisplayAndLeavesTheCursorHidden) {
-  Screen screen;
+  ConsoleOnScreen screen;
   const std::vector<std::function<void()>> operations = {
       [] { PrintString("a", Joined); },
       [] { WriteChar('b'); },
@@ -292,7 +292,7 @@ TEST(ScreenOutput, EveryOperationReachesTheDisplayAndLeavesTheCursorHidden) {
 }
 
 TEST(ScreenOutput, InputCursorAndRestore) {
-  Screen screen;
+  ConsoleOnScreen screen;
   PrintString("abc", Joined);
   ShowInputCursor(true);
   EXPECT_TRUE(screen.Machine.Display.CursorVisible);
@@ -312,7 +312,7 @@ TEST(ScreenOutput, InputCursorAndRestore) {
 }
 
 TEST(ScreenOutput, PutGlyphShowsEveryCodeAndWraps) {
-  Screen screen;
+  ConsoleOnScreen screen;
   MoveCursor(24, 80);
   EXPECT_EQ(PutGlyph(13), 0) << "no scroll yet";
   EXPECT_EQ(screen.Machine.Display.Cell(24, 80), 13);
@@ -326,7 +326,7 @@ TEST(ScreenOutput, PutGlyphShowsEveryCodeAndWraps) {
 }
 
 TEST(ScreenOutput, TeletypeUsesTheWholeScreen) {
-  Screen screen;
+  ConsoleOnScreen screen;
   const std::uint8_t marker = 'Z';
   screen.Machine.Display.PutCells(1, 1, &marker, 1);
   MoveCursor(24, 5);
@@ -399,7 +399,7 @@ TEST(RedirectedOutput, BytesAndStreamColumn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Screen screen(MemoryDisplay{}, true);
+    ConsoleOnScreen screen(MemoryDisplay{}, true);
     c.Print();
     EXPECT_EQ(screen.Machine.Output.Bytes, c.Bytes);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen.Text(row), "") << "row " << row;
@@ -407,7 +407,7 @@ TEST(RedirectedOutput, BytesAndStreamColumn) {
 }
 
 TEST(RedirectedOutput, ClearingStillActsOnTheDisplay) {
-  Screen screen(MemoryDisplay{}, true);
+  ConsoleOnScreen screen(MemoryDisplay{}, true);
   const std::uint8_t marker = 'Z';
   screen.Machine.Display.PutCells(3, 3, &marker, 1);
   ClearScreen();
