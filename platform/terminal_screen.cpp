@@ -130,7 +130,7 @@ std::size_t EmergencyResetSequence(const TerminalCapabilities& capabilities, int
 
 // Without a description: the xterm set, and the Linux console's own shapes.
 TerminalScreen::TerminalScreen(int width, int height, const TerminalCapabilities& capabilities, ByteSink& sink)
-    : W(std::max(width, 1)), H(std::max(height, 1)), Can(capabilities), Sink(sink) {
+    : W(std::max(width, 1)), H(std::max(height, 1)), Capabilities(capabilities), Sink(sink) {
   const auto cells = static_cast<std::size_t>(W) * static_cast<std::size_t>(H);
   Wanted.assign(cells, Blank);
   Shown.assign(cells, Blank);
@@ -161,7 +161,7 @@ void TerminalScreen::ScrollUp(int top, int bottom) {
   std::fill(last - W, last, Blank);
   // A scroll region needs two rows and a terminal that has one; otherwise
   // the band is simply redrawn.
-  if (top == bottom || !Can.ScrollRegion) return;
+  if (top == bottom || !Capabilities.ScrollRegion) return;
   if (ScrollCount > 0 && Scrolls[ScrollCount - 1].Top == top && Scrolls[ScrollCount - 1].Bottom == bottom) {
     ++Scrolls[ScrollCount - 1].Count;
   } else if (ScrollCount < MaxScrolls) {
@@ -198,7 +198,7 @@ void TerminalScreen::RestoreCursor() {
 
 void TerminalScreen::SetFoundCursorStyle(int style) {
   FoundStyle = style;
-  if (Can.Kind == TerminalKind::Standard) Can.CursorStyle = true;
+  if (Capabilities.Kind == TerminalKind::Standard) Capabilities.CursorStyle = true;
 }
 
 void TerminalScreen::RequestRedraw() {
@@ -227,7 +227,7 @@ void TerminalScreen::MoveTo(int row, int column, const std::uint8_t* shownRow, C
     if (column == cursor.Column) return;
     if (column > cursor.Column) consider(Forward, ForwardCost(shownRow, cursor.Column, column));
     consider(Return, 1 + ForwardCost(shownRow, 1, column));
-    if (Can.ColumnMove) consider(Cha, ChaCost(column));
+    if (Capabilities.ColumnMove) consider(Cha, ChaCost(column));
   } else if (cursor.Known && cursor.Row + 1 == row) {
     consider(ReturnLineFeed, 2 + ForwardCost(shownRow, 1, column));
   }
@@ -308,8 +308,8 @@ void TerminalScreen::DrawScrolls(std::vector<std::uint8_t>& shown, CursorPlace& 
 
 void TerminalScreen::AppendShape(Shape shape, std::string& out) const {
   if (shape == Shape::Default) {
-    AppendFoundShape(out, Can.Kind, FoundStyle);
-  } else if (Can.Kind == TerminalKind::LinuxConsole) {
+    AppendFoundShape(out, Capabilities.Kind, FoundStyle);
+  } else if (Capabilities.Kind == TerminalKind::LinuxConsole) {
     // The Linux console's cursor size, CSI ? n c: 2 underline, 8 block.
     out += shape == Shape::Underline ? "\x1b[?2c" : "\x1b[?8c";
   } else {
@@ -348,14 +348,14 @@ void TerminalScreen::Flush() {
     TerminalCursor = patchCursor;
   }
   Frame.clear();
-  if (Can.AskCursorStyle && !Asked) {
+  if (Capabilities.AskCursorStyle && !Asked) {
     // Asked once, before anything is drawn; the answers come with the keys.
     Frame += CursorStyleQuery;
     Asked = true;
   }
   if (!KeypadSet) {
     // Keypad transmit mode: the keys then send what the description lists.
-    Frame += Can.KeypadTransmit.View();
+    Frame += Capabilities.KeypadTransmit.View();
     KeypadSet = true;
   }
   if (!ColoursSet) {
@@ -364,7 +364,7 @@ void TerminalScreen::Flush() {
   }
   Frame.append(static_cast<std::size_t>(PendingBells), '\a');
   PendingBells = 0;
-  if (!body.empty() && TerminalVisibility != Visibility::Hidden && Can.CursorVisibility) {
+  if (!body.empty() && TerminalVisibility != Visibility::Hidden && Capabilities.CursorVisibility) {
     Frame += "\x1b[?25l";  // DECTCEM: no cursor flickering over the cells while they change
     TerminalVisibility = Visibility::Hidden;
   }
@@ -384,11 +384,11 @@ void TerminalScreen::SendFrame() {
       AppendShape(WantShape, Frame);
       TerminalShape = WantShape;
     }
-    if (TerminalVisibility != Visibility::Shown && Can.CursorVisibility) {
+    if (TerminalVisibility != Visibility::Shown && Capabilities.CursorVisibility) {
       Frame += "\x1b[?25h";  // DECTCEM
       TerminalVisibility = Visibility::Shown;
     }
-  } else if (TerminalVisibility != Visibility::Hidden && Can.CursorVisibility) {
+  } else if (TerminalVisibility != Visibility::Hidden && Capabilities.CursorVisibility) {
     Frame += "\x1b[?25l";  // DECTCEM
     TerminalVisibility = Visibility::Hidden;
   }
@@ -397,10 +397,10 @@ void TerminalScreen::SendFrame() {
 
 void TerminalScreen::Leave() {
   Frame.clear();
-  if (KeypadSet) Frame += Can.KeypadLocal.View();
+  if (KeypadSet) Frame += Capabilities.KeypadLocal.View();
   const bool ownShape = TerminalShape == Shape::Underline || TerminalShape == Shape::Block;
   if (ownShape && SendsShapes()) AppendShape(Shape::Default, Frame);
-  if (TerminalVisibility != Visibility::Shown && Can.CursorVisibility) Frame += "\x1b[?25h";  // DECTCEM
+  if (TerminalVisibility != Visibility::Shown && Capabilities.CursorVisibility) Frame += "\x1b[?25h";  // DECTCEM
   KeypadSet = false;
   TerminalShape = Shape::Default;
   TerminalVisibility = Visibility::Shown;
@@ -411,7 +411,7 @@ void TerminalScreen::Leave() {
 // The terminal behind redirected output.
 
 TerminalBackdrop::TerminalBackdrop(int width, int height, const TerminalCapabilities& capabilities, ByteSink& sink)
-    : W(std::max(width, 1)), H(std::max(height, 1)), Can(capabilities), Sink(sink) {
+    : W(std::max(width, 1)), H(std::max(height, 1)), Capabilities(capabilities), Sink(sink) {
   LastRow.assign(static_cast<std::size_t>(W), Blank);
   ShownLastRow = LastRow;
   Frame.reserve(static_cast<std::size_t>(W) * 3 + 64);
@@ -432,7 +432,7 @@ void TerminalBackdrop::ClearRows(int top, int bottom) {
 void TerminalBackdrop::Flush() {
   Frame.clear();
   if (!KeypadSet) {
-    Frame += Can.KeypadTransmit.View();
+    Frame += Capabilities.KeypadTransmit.View();
     KeypadSet = true;
   }
   Frame.append(static_cast<std::size_t>(PendingBells), '\a');
@@ -469,7 +469,7 @@ void TerminalBackdrop::RequestRedraw() {
 
 void TerminalBackdrop::Leave() {
   if (!KeypadSet) return;
-  Frame.assign(Can.KeypadLocal.View());
+  Frame.assign(Capabilities.KeypadLocal.View());
   KeypadSet = false;
   if (!Frame.empty()) Sink.Send(Frame.data(), Frame.size());
 }

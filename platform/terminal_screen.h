@@ -113,10 +113,10 @@ class TerminalScreen : public TerminalDisplay {
   void AppendShape(Shape shape, std::string& out) const;
   void SendFrame();
 
-  bool SendsShapes() const { return Can.CursorStyle || Can.Kind == TerminalKind::LinuxConsole; }
+  bool SendsShapes() const { return Capabilities.CursorStyle || Capabilities.Kind == TerminalKind::LinuxConsole; }
 
   int W, H;
-  TerminalCapabilities Can;
+  TerminalCapabilities Capabilities;
   ByteSink& Sink;
 
   std::vector<std::uint8_t> Wanted;   // what the program put on the display
@@ -179,7 +179,7 @@ class TerminalBackdrop : public TerminalDisplay {
 
  private:
   int W, H;
-  TerminalCapabilities Can;
+  TerminalCapabilities Capabilities;
   ByteSink& Sink;
   std::vector<std::uint8_t> LastRow;       // what the program put on the last row
   std::vector<std::uint8_t> ShownLastRow;  // what the terminal shows there

@@ -254,17 +254,17 @@ void ReadKeys(const TerminfoEntry& entry, TerminalDescription& description) {
 }
 
 void ReadCapabilities(const TerminfoEntry& entry, TerminalDescription& description) {
-  TerminalCapabilities& can = description.Capabilities;
-  can.CursorVisibility = entry.String(CursorInvisible) != nullptr && entry.String(CursorNormal) != nullptr;
-  can.CursorStyle = entry.ExtendedString("Ss") != nullptr;
-  can.ColumnMove = entry.String(ColumnAddress) != nullptr;
-  can.ScrollRegion = entry.String(ChangeScrollRegion) != nullptr;
+  TerminalCapabilities& capabilities = description.Capabilities;
+  capabilities.CursorVisibility = entry.String(CursorInvisible) != nullptr && entry.String(CursorNormal) != nullptr;
+  capabilities.CursorStyle = entry.ExtendedString("Ss") != nullptr;
+  capabilities.ColumnMove = entry.String(ColumnAddress) != nullptr;
+  capabilities.ScrollRegion = entry.String(ChangeScrollRegion) != nullptr;
   const ControlString transmit = FixedString(entry.String(KeypadTransmit));
   const ControlString local = FixedString(entry.String(KeypadLocal));
   // A mode that cannot be undone is not entered.
   if (transmit.Length > 0 && local.Length > 0) {
-    can.KeypadTransmit = transmit;
-    can.KeypadLocal = local;
+    capabilities.KeypadTransmit = transmit;
+    capabilities.KeypadLocal = local;
   }
 }
 

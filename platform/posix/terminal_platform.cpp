@@ -491,15 +491,16 @@ Platform OpenPlatform() {
     } else if (inputIsTerminal && !outputIsTerminal && canPlaceCursor) {
       setup.DisplayDescriptor = OpenControllingTerminal();
     }
-    TerminalCapabilities& can = description.Capabilities;
-    if (setup.KeyDescriptor < 0) can.KeypadTransmit = can.KeypadLocal = ControlString{};
+    TerminalCapabilities& capabilities = description.Capabilities;
+    if (setup.KeyDescriptor < 0) capabilities.KeypadTransmit = capabilities.KeypadLocal = ControlString{};
     // Only a terminal whose answers come back on the keyboard is asked, and
     // only one that parses control strings: a description with cursor
     // styles or cursor visibility (a VT220's feature, as control strings
     // are) says so.  An answer proves the terminal takes cursor styles.
-    can.AskCursorStyle = can.Kind == TerminalKind::Standard && (can.CursorStyle || can.CursorVisibility) &&
-                         setup.DisplayIsOutput && setup.DisplayDescriptor >= 0 && setup.KeyDescriptor >= 0 &&
-                         SameTerminal(setup.KeyDescriptor, setup.DisplayDescriptor);
+    capabilities.AskCursorStyle = capabilities.Kind == TerminalKind::Standard &&
+                                  (capabilities.CursorStyle || capabilities.CursorVisibility) &&
+                                  setup.DisplayIsOutput && setup.DisplayDescriptor >= 0 && setup.KeyDescriptor >= 0 &&
+                                  SameTerminal(setup.KeyDescriptor, setup.DisplayDescriptor);
 
     if (setup.DisplayDescriptor >= 0) {
       const int emergency = OpenEmergencyDisplay(setup.DisplayDescriptor);

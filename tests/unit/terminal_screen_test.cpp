@@ -180,13 +180,13 @@ TEST(TerminalScreen, OnlyDeclaredSequencesAreSent) {
 // style query once; leaving undoes the mode and puts back the style the
 // terminal reported.
 TEST(TerminalScreen, KeypadModeAndCursorStyleQuery) {
-  TerminalCapabilities can;
-  std::memcpy(can.KeypadTransmit.Bytes, "\x1b[?1h\x1b=", 7);
-  can.KeypadTransmit.Length = 7;
-  std::memcpy(can.KeypadLocal.Bytes, "\x1b[?1l\x1b>", 7);
-  can.KeypadLocal.Length = 7;
-  can.AskCursorStyle = true;
-  Rig rig(80, 25, can);
+  TerminalCapabilities capabilities;
+  std::memcpy(capabilities.KeypadTransmit.Bytes, "\x1b[?1h\x1b=", 7);
+  capabilities.KeypadTransmit.Length = 7;
+  std::memcpy(capabilities.KeypadLocal.Bytes, "\x1b[?1l\x1b>", 7);
+  capabilities.KeypadLocal.Length = 7;
+  capabilities.AskCursorStyle = true;
+  Rig rig(80, 25, capabilities);
   EXPECT_FALSE(rig.Screen.AskedCursorStyle());
   const std::string first = rig.Flush();
   EXPECT_EQ(first.rfind("\x1bP$q q\x1b\\\x1b[c\x1b[?1h\x1b=", 0), 0u) << testing::PrintToString(first);
@@ -220,7 +220,7 @@ TEST(TerminalScreen, EmergencyResetFitsTheTerminal) {
   TerminalCapabilities console = bare;
   console.Kind = TerminalKind::LinuxConsole;
   const struct {
-    TerminalCapabilities Can;
+    TerminalCapabilities Capabilities;
     int Style;
     bool Shaped;
     std::string Bytes;
@@ -243,7 +243,7 @@ TEST(TerminalScreen, EmergencyResetFitsTheTerminal) {
   };
   for (const auto& c : cases) {
     char bytes[EmergencyBytesCapacity];
-    EXPECT_EQ(std::string(bytes, EmergencyResetSequence(c.Can, c.Style, c.Shaped, bytes)), c.Bytes);
+    EXPECT_EQ(std::string(bytes, EmergencyResetSequence(c.Capabilities, c.Style, c.Shaped, bytes)), c.Bytes);
   }
 }
 
@@ -385,12 +385,12 @@ TEST(TerminalScreen, BellRingsOncePerCall) {
 // it stands, and the cursor is never hidden, moved or shaped.
 TEST(TerminalBackdrop, ClearsDrawsTheLastRowAndLeavesTheCursorToTheText) {
   RecordingSink sink;
-  TerminalCapabilities can;
-  std::memcpy(can.KeypadTransmit.Bytes, "\x1b=", 2);
-  can.KeypadTransmit.Length = 2;
-  std::memcpy(can.KeypadLocal.Bytes, "\x1b>", 2);
-  can.KeypadLocal.Length = 2;
-  TerminalBackdrop backdrop(80, 25, can, sink);
+  TerminalCapabilities capabilities;
+  std::memcpy(capabilities.KeypadTransmit.Bytes, "\x1b=", 2);
+  capabilities.KeypadTransmit.Length = 2;
+  std::memcpy(capabilities.KeypadLocal.Bytes, "\x1b>", 2);
+  capabilities.KeypadLocal.Length = 2;
+  TerminalBackdrop backdrop(80, 25, capabilities, sink);
   Emulator term(25, 80);
   auto flush = [&] {
     const std::size_t before = sink.Writes.size();
