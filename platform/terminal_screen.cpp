@@ -12,22 +12,22 @@ constexpr std::uint8_t Blank = ' ';
 // tail can be erased whatever code the program used for it.
 std::uint8_t ModelCode(std::uint8_t code) { return code == 0 || code == 255 ? Blank : code; }
 
-int Digits(int n) {
+int Digits(int number) {
   int digits = 1;
-  while (n >= 10) {
-    n /= 10;
+  while (number >= 10) {
+    number /= 10;
     ++digits;
   }
   return digits;
 }
 
-void AppendNumber(std::string& out, int n) {
+void AppendNumber(std::string& out, int number) {
   char text[12];
   int length = 0;
   do {
-    text[length++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
+    text[length++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
   while (length > 0) out += text[--length];
 }
 
@@ -48,11 +48,11 @@ void AppendCup(std::string& out, int row, int column) {
 }
 
 // CUF, CSI n C.
-int CufCost(int n) { return n == 1 ? 3 : 3 + Digits(n); }
+int CufCost(int count) { return count == 1 ? 3 : 3 + Digits(count); }
 
-void AppendCuf(std::string& out, int n) {
+void AppendCuf(std::string& out, int count) {
   out += "\x1b[";
-  if (n > 1) AppendNumber(out, n);
+  if (count > 1) AppendNumber(out, count);
   out += 'C';
 }
 
