@@ -24,7 +24,7 @@ void Calculate(ProgramVariables& variables) {
 
 enum class NextStep { Operation, FirstNumber, Menu };
 
-// Steps 13 to 20: the continue, new or quit question, asked until it is
+// The continue, new or quit question after an answer, asked until it is
 // answered with c, n or q in lower case.
 NextStep AskContinue(ProgramVariables& variables) {
   for (;;) {
