@@ -158,7 +158,8 @@ void CellOutput::Put(std::uint8_t code) {
 // The fast path: no control code and room for all of it on the cursor's row.
 bool CellOutput::FitsOnRow(std::string_view text) const {
   if (static_cast<int>(text.size()) > Cells.State.Width - Cells.State.CursorColumn + 1) return false;
-  return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<std::uint8_t>(c) < 32; });
+  return std::none_of(text.begin(), text.end(),
+                      [](char character) { return static_cast<std::uint8_t>(character) < 32; });
 }
 
 void CellOutput::Put(std::string_view text) {
@@ -166,7 +167,7 @@ void CellOutput::Put(std::string_view text) {
   if (FitsOnRow(text)) {
     ConsoleState& state = Cells.State;
     Display.PutCells(state.CursorRow, state.CursorColumn, reinterpret_cast<const std::uint8_t*>(text.data()),
-                    static_cast<int>(text.size()));
+                     static_cast<int>(text.size()));
     state.CursorColumn += static_cast<int>(text.size());
     return;
   }

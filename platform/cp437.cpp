@@ -61,7 +61,7 @@ constexpr std::array<CharacterCode, ReverseSize> MakeReverseTable() {
   for (int code = 1; code < 255; ++code) table[next++] = {GlyphOfCode[code], code};
   for (const CharacterCode& alias : Aliases) table[next++] = alias;
   std::sort(table.begin(), table.end(),
-            [](const CharacterCode& a, const CharacterCode& b) { return a.Character < b.Character; });
+            [](const CharacterCode& left, const CharacterCode& right) { return left.Character < right.Character; });
   return table;
 }
 
