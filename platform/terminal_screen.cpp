@@ -92,11 +92,11 @@ void AppendForward(std::string& out, const std::uint8_t* shownRow, int from, int
   }
 }
 
-// The cursor's shape as the program found it: the style the terminal
-// reported, or the terminal's default.
-void AppendFoundShape(std::string& out, TerminalKind kind, int foundStyle) {
-  if (kind == TerminalKind::LinuxConsole) {
-    out += "\x1b[?0c";
+// The cursor's shape as the program found it: the family's own default, or
+// DECSCUSR with the style the terminal reported, else with its default.
+void AppendFoundShape(std::string& out, const CursorShapes& shapes, int foundStyle) {
+  if (shapes.AsFound.Length > 0) {
+    out += shapes.AsFound.View();
     return;
   }
   out += "\x1b[";
@@ -120,15 +120,13 @@ std::size_t EmergencyResetSequence(const TerminalCapabilities& capabilities, int
         "8";
   bytes += "\x1b[0m";
   if (capabilities.CursorVisibility) bytes += "\x1b[?25h";
-  if (shaped && (capabilities.CursorStyle || capabilities.Kind == TerminalKind::LinuxConsole))
-    AppendFoundShape(bytes, capabilities.Kind, foundStyle);
+  if (shaped && capabilities.CursorStyle) AppendFoundShape(bytes, capabilities.Shapes, foundStyle);
   bytes += capabilities.KeypadLocal.View();
   const std::size_t length = std::min(bytes.size(), EmergencyBytesCapacity);
   std::copy_n(bytes.data(), length, out);
   return length;
 }
 
-// Without a description: the xterm set, and the Linux console's own shapes.
 TerminalScreen::TerminalScreen(int width, int height, const TerminalCapabilities& capabilities, ByteSink& sink)
     : W(std::max(width, 1)), H(std::max(height, 1)), Capabilities(capabilities), Sink(sink) {
   const auto cells = static_cast<std::size_t>(W) * static_cast<std::size_t>(H);
@@ -198,7 +196,7 @@ void TerminalScreen::RestoreCursor() {
 
 void TerminalScreen::SetFoundCursorStyle(int style) {
   FoundStyle = style;
-  if (Capabilities.Kind == TerminalKind::Standard) Capabilities.CursorStyle = true;
+  Capabilities.CursorStyle = true;
 }
 
 void TerminalScreen::RequestRedraw() {
@@ -308,13 +306,9 @@ void TerminalScreen::DrawScrolls(std::vector<std::uint8_t>& shown, CursorPlace& 
 
 void TerminalScreen::AppendShape(Shape shape, std::string& out) const {
   if (shape == Shape::Default) {
-    AppendFoundShape(out, Capabilities.Kind, FoundStyle);
-  } else if (Capabilities.Kind == TerminalKind::LinuxConsole) {
-    // The Linux console's cursor size, CSI ? n c: 2 underline, 8 block.
-    out += shape == Shape::Underline ? "\x1b[?2c" : "\x1b[?8c";
+    AppendFoundShape(out, Capabilities.Shapes, FoundStyle);
   } else {
-    // DECSCUSR, CSI n SP q: 4 steady underline, 2 steady block.
-    out += shape == Shape::Underline ? "\x1b[4 q" : "\x1b[2 q";
+    out += (shape == Shape::Underline ? Capabilities.Shapes.Underline : Capabilities.Shapes.Block).View();
   }
 }
 
@@ -380,7 +374,7 @@ void TerminalScreen::SendFrame() {
     MoveTo(WantRow, WantColumn, &Shown[Index(WantRow, 1)], TerminalCursor, Frame);
     // The shape as found is sent only to undo one of the program's own.
     if (WantShape == Shape::Default && TerminalShape == Shape::Unknown) TerminalShape = Shape::Default;
-    if (TerminalShape != WantShape && SendsShapes()) {
+    if (TerminalShape != WantShape && Capabilities.CursorStyle) {
       AppendShape(WantShape, Frame);
       TerminalShape = WantShape;
     }
@@ -399,7 +393,7 @@ void TerminalScreen::Leave() {
   Frame.clear();
   if (KeypadSet) Frame += Capabilities.KeypadLocal.View();
   const bool ownShape = TerminalShape == Shape::Underline || TerminalShape == Shape::Block;
-  if (ownShape && SendsShapes()) AppendShape(Shape::Default, Frame);
+  if (ownShape && Capabilities.CursorStyle) AppendShape(Shape::Default, Frame);
   if (TerminalVisibility != Visibility::Shown && Capabilities.CursorVisibility) Frame += "\x1b[?25h";  // DECTCEM
   KeypadSet = false;
   TerminalShape = Shape::Default;

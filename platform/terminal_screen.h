@@ -79,8 +79,8 @@ class TerminalScreen : public TerminalDisplay {
   // terminal's default) if the program changed it, the keypad in its normal
   // mode.  Nothing when that is so already.
   void Leave() override;
-  // From now on the cursor is shaped with DECSCUSR also where the
-  // description does not declare it.
+  // From now on the cursor is shaped also where the description does not
+  // declare it.
   void SetFoundCursorStyle(int style) override;
   bool AskedCursorStyle() const override { return Asked; }
   void ForgetCursorPlace() override { TerminalCursor.Known = false; }
@@ -112,8 +112,6 @@ class TerminalScreen : public TerminalDisplay {
   void MoveTo(int row, int column, const std::uint8_t* shownRow, CursorPlace& cursor, std::string& out) const;
   void AppendShape(Shape shape, std::string& out) const;
   void SendFrame();
-
-  bool SendsShapes() const { return Capabilities.CursorStyle || Capabilities.Kind == TerminalKind::LinuxConsole; }
 
   int W, H;
   TerminalCapabilities Capabilities;

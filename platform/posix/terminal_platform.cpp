@@ -240,7 +240,7 @@ class Session final : public KeyboardEvents {
     if (Terminal == nullptr || answers.CursorStyle < 0 || answers.CursorStyle == FoundStyle) return;
     FoundStyle = answers.CursorStyle;
     Terminal->SetFoundCursorStyle(FoundStyle);
-    if (Capabilities.Kind == TerminalKind::Standard) Capabilities.CursorStyle = true;
+    Capabilities.CursorStyle = true;
     PrepareEmergency();
     Terminal->Flush();
     Terminal->Release();
@@ -479,7 +479,7 @@ Platform OpenPlatform() {
     // the program writes text to it, as to a file but with glyphs.
     static TerminalDescription description;
     description = DescribeTerminal(term, places);
-    const bool canPlaceCursor = description.CanPlaceCursor;
+    const bool canPlaceCursor = description.Capabilities.PlacesCursor;
 
     // The display: standard output when that is the terminal; the terminal
     // the user types at, behind output that goes elsewhere; nothing when
@@ -493,13 +493,11 @@ Platform OpenPlatform() {
     }
     TerminalCapabilities& capabilities = description.Capabilities;
     if (setup.KeyDescriptor < 0) capabilities.KeypadTransmit = capabilities.KeypadLocal = ControlString{};
-    // Only a terminal whose answers come back on the keyboard is asked, and
-    // only one that parses control strings: a description with cursor
-    // styles or cursor visibility (a VT220's feature, as control strings
-    // are) says so.  An answer proves the terminal takes cursor styles.
-    capabilities.AskCursorStyle = capabilities.Kind == TerminalKind::Standard &&
-                                  (capabilities.CursorStyle || capabilities.CursorVisibility) &&
-                                  setup.DisplayIsOutput && setup.DisplayDescriptor >= 0 && setup.KeyDescriptor >= 0 &&
+    // Only a terminal that takes the query and whose answers come back on
+    // the keyboard is asked.  An answer proves the terminal takes cursor
+    // styles.
+    capabilities.AskCursorStyle = capabilities.TakesStyleQuery && setup.DisplayIsOutput &&
+                                  setup.DisplayDescriptor >= 0 && setup.KeyDescriptor >= 0 &&
                                   SameTerminal(setup.KeyDescriptor, setup.DisplayDescriptor);
 
     if (setup.DisplayDescriptor >= 0) {

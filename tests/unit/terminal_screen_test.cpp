@@ -24,9 +24,7 @@ class RecordingSink final : public ByteSink {
 
 // A screen, the emulator it draws into, and a reference model of the cells.
 struct Rig {
-  explicit Rig(int width = 80, int height = 25, TerminalKind kind = TerminalKind::Standard)
-      : Screen(width, height, TerminalCapabilities{.Kind = kind}, Sink), Term(height, width), Model(width, height) {}
-  Rig(int width, int height, const TerminalCapabilities& capabilities)
+  explicit Rig(int width = 80, int height = 25, const TerminalCapabilities& capabilities = {})
       : Screen(width, height, capabilities, Sink), Term(height, width), Model(width, height) {}
 
   void Put(int row, int column, std::string_view text) {
@@ -216,9 +214,10 @@ TEST(TerminalScreen, EmergencyResetFitsTheTerminal) {
   full.KeypadLocal.Length = 2;
   TerminalCapabilities bare;
   bare.CursorVisibility = bare.CursorStyle = bare.ColumnMove = bare.ScrollRegion = false;
-  // The Linux console's description has no cursor styles: it gets its own.
+  // The Linux console's shapes.
   TerminalCapabilities console = bare;
-  console.Kind = TerminalKind::LinuxConsole;
+  console.CursorStyle = true;
+  console.Shapes = LinuxConsoleCursorShapes;
   const struct {
     TerminalCapabilities Capabilities;
     int Style;
@@ -333,7 +332,8 @@ TEST(TerminalScreen, LeavingShowsTheCursorInItsDefaultShape) {
 }
 
 TEST(TerminalScreen, LinuxConsoleGetsItsOwnCursorShapes) {
-  Rig rig(80, 25, TerminalKind::LinuxConsole);
+  const TerminalCapabilities console = {.Shapes = LinuxConsoleCursorShapes};
+  Rig rig(80, 25, console);
   std::string all;
   rig.Screen.ShowCursor(CursorShape::Underline);
   all += rig.Flush();
@@ -345,7 +345,7 @@ TEST(TerminalScreen, LinuxConsoleGetsItsOwnCursorShapes) {
   all += rig.Sink.Writes.back();
   EXPECT_NE(all.find("\x1b[?0c"), std::string::npos);
   char emergency[EmergencyBytesCapacity];
-  all.append(emergency, EmergencyResetSequence({.Kind = TerminalKind::LinuxConsole}, -1, true, emergency));
+  all.append(emergency, EmergencyResetSequence(console, -1, true, emergency));
   EXPECT_EQ(all.find(" q"), std::string::npos) << "the console would print the q";
 }
 
