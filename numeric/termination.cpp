@@ -17,7 +17,15 @@
 #include "numeric/start_program.h"
 
 // The first byte of the program's image; fault locations are offsets from it.
+// Temporary until the fault-location header: the PE linker's name for it on
+// Windows, the ELF linker's elsewhere.
+#if defined(_WIN32)
+extern "C" const char __ImageBase;  // NOLINT(bugprone-reserved-identifier): the linker defines it
+#define QUORB_IMAGE_START __ImageBase
+#else
 extern "C" const char __executable_start;  // NOLINT(bugprone-reserved-identifier): the linker defines it
+#define QUORB_IMAGE_START __executable_start
+#endif
 
 namespace {
 
@@ -124,7 +132,7 @@ HeldInputClaim::~HeldInputClaim() { ClaimHeld = WasHeld; }
 
 FaultLocation LocationOf(const void* codeAddress) {
   auto offset = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(codeAddress) -
-                                           reinterpret_cast<std::uintptr_t>(&__executable_start));
+                                           reinterpret_cast<std::uintptr_t>(&QUORB_IMAGE_START));
   return {static_cast<std::uint16_t>(offset >> 16), static_cast<std::uint16_t>(offset & 0xFFFF)};
 }
 

@@ -17,13 +17,21 @@
 #include "tests/support/memory_platform.h"
 #include "tests/unit/process_end.h"
 
+// Temporary until the fault-location header: the image's start as the PE or
+// the ELF linker names it.
+#if defined(_WIN32)
+extern "C" const char __ImageBase;
+#define QUORB_IMAGE_START __ImageBase
+#else
 extern "C" const char __executable_start;
+#define QUORB_IMAGE_START __executable_start
+#endif
 
 namespace {
 
 // A code address at `offset` from the start of the program's image.
 const void* AtOffset(std::uintptr_t offset) {
-  return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&__executable_start) + offset);
+  return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&QUORB_IMAGE_START) + offset);
 }
 
 TEST(FaultLocation, SplitsTheOffsetIntoTwoHalves) {
