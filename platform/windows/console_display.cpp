@@ -136,10 +136,9 @@ void ConsoleDisplay::RestoreCursor() {
 
 void ConsoleDisplay::WriteChanged() {
   if (ChangedTop > ChangedBottom) return;
-  SMALL_RECT region = {static_cast<SHORT>(Window.Origin.X + ChangedLeft - 1),
-                       static_cast<SHORT>(Window.Origin.Y + ChangedTop - 1),
-                       static_cast<SHORT>(Window.Origin.X + ChangedRight - 1),
-                       static_cast<SHORT>(Window.Origin.Y + ChangedBottom - 1)};
+  SMALL_RECT region = {
+      static_cast<SHORT>(Window.Origin.X + ChangedLeft - 1), static_cast<SHORT>(Window.Origin.Y + ChangedTop - 1),
+      static_cast<SHORT>(Window.Origin.X + ChangedRight - 1), static_cast<SHORT>(Window.Origin.Y + ChangedBottom - 1)};
   const COORD size = {static_cast<SHORT>(Window.Width), static_cast<SHORT>(Window.Height)};
   const COORD from = {static_cast<SHORT>(ChangedLeft - 1), static_cast<SHORT>(ChangedTop - 1)};
   WriteConsoleOutputW(Output, Cells.data(), size, from, &region);

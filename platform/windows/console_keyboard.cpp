@@ -80,16 +80,23 @@ struct AltCharacter {
 };
 
 constexpr AltCharacter AltCharacters[] = {
-    {'1', PcKey::Alt1},       {'2', PcKey::Alt2},           {'3', PcKey::Alt3},
-    {'4', PcKey::Alt4},       {'5', PcKey::Alt5},           {'6', PcKey::Alt6},
-    {'7', PcKey::Alt7},       {'8', PcKey::Alt8},           {'9', PcKey::Alt9},
-    {'0', PcKey::Alt0},       {'-', PcKey::AltMinus},       {'=', PcKey::AltEquals},
-    {'[', PcKey::AltLeftBracket}, {']', PcKey::AltRightBracket}, {';', PcKey::AltSemicolon},
-    {'\'', PcKey::AltQuote},  {'`', PcKey::AltBackquote},   {'\\', PcKey::AltBackslash},
-    {',', PcKey::AltComma},   {'.', PcKey::AltPeriod},      {'/', PcKey::AltSlash},
+    {'1', PcKey::Alt1},           {'2', PcKey::Alt2},
+    {'3', PcKey::Alt3},           {'4', PcKey::Alt4},
+    {'5', PcKey::Alt5},           {'6', PcKey::Alt6},
+    {'7', PcKey::Alt7},           {'8', PcKey::Alt8},
+    {'9', PcKey::Alt9},           {'0', PcKey::Alt0},
+    {'-', PcKey::AltMinus},       {'=', PcKey::AltEquals},
+    {'[', PcKey::AltLeftBracket}, {']', PcKey::AltRightBracket},
+    {';', PcKey::AltSemicolon},   {'\'', PcKey::AltQuote},
+    {'`', PcKey::AltBackquote},   {'\\', PcKey::AltBackslash},
+    {',', PcKey::AltComma},       {'.', PcKey::AltPeriod},
+    {'/', PcKey::AltSlash},
 };
 
-constexpr char LetterRows[] = "qwertyuiop" "asdfghjkl" "zxcvbnm";
+constexpr char LetterRows[] =
+    "qwertyuiop"
+    "asdfghjkl"
+    "zxcvbnm";
 constexpr std::uint8_t LetterRowStarts[] = {PcKey::AltQ, PcKey::AltA, PcKey::AltZ};
 constexpr int LetterRowLengths[] = {10, 9, 7};
 
@@ -99,12 +106,13 @@ constexpr std::array<std::uint8_t, 128> AltCodeOfCharacter = [] {
   for (int row = 0; row < 3; ++row) {
     for (int i = 0; i < LetterRowLengths[row]; ++i, ++letter) {
       const auto code = static_cast<std::uint8_t>(LetterRowStarts[row] + i);
-      const auto lower = static_cast<std::size_t>(LetterRows[letter]);
+      const auto lower = static_cast<std::size_t>(static_cast<unsigned char>(LetterRows[letter]));
       table[lower] = code;
       table[lower - 'a' + 'A'] = code;
     }
   }
-  for (const AltCharacter& entry : AltCharacters) table[static_cast<std::size_t>(entry.Character)] = entry.Code;
+  for (const AltCharacter& entry : AltCharacters)
+    table[static_cast<std::size_t>(static_cast<unsigned char>(entry.Character))] = entry.Code;
   return table;
 }();
 

@@ -47,8 +47,8 @@ class NullDisplay final : public TextDisplay {
 
 // The console as the program found it.
 struct FoundConsole {
-  HANDLE Input = nullptr;       // the keyboard's console input, when it is read
-  HANDLE Output = nullptr;      // the display's screen buffer, when there is one
+  HANDLE Input = nullptr;   // the keyboard's console input, when it is read
+  HANDLE Output = nullptr;  // the display's screen buffer, when there is one
   DWORD InputMode = 0;
   DWORD OutputMode = 0;
   CONSOLE_CURSOR_INFO Cursor = {};

@@ -8,6 +8,9 @@
 
 namespace {
 
+// The reader thread only waits and copies.
+constexpr SIZE_T ReaderStackBytes = SIZE_T{64} * 1024;
+
 // Ctrl-C or Ctrl-Break since the last look: the break of redirected input.
 bool InterruptArrived() {
   const ConsoleEventCounts events = TakeConsoleEvents();
@@ -24,7 +27,8 @@ HandleInput::HandleInput(HANDLE input) : Input(input), Type(GetFileType(input)) 
   if (Type != FILE_TYPE_PIPE && Type != FILE_TYPE_CHAR) return;
   Wanted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   Ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (Wanted != nullptr && Ready != nullptr) Reader = CreateThread(nullptr, 64 * 1024, ReaderMain, this, 0, nullptr);
+  if (Wanted != nullptr && Ready != nullptr)
+    Reader = CreateThread(nullptr, ReaderStackBytes, ReaderMain, this, 0, nullptr);
 }
 
 DWORD WINAPI HandleInput::ReaderMain(LPVOID self) {

@@ -98,8 +98,8 @@ class WineConsole : public testing::Test {
         return ::testing::AssertionFailure()
                << "Windows, cursor at " << Windows->Cursor().Row << "," << Windows->Cursor().Column
                << (Windows->CursorVisible() ? " shown" : " hidden") << ":\n"
-               << Windows->Screen() << "this build, cursor at " << Linux->Cursor().Row << ","
-               << Linux->Cursor().Column << (Linux->CursorVisible() ? " shown" : " hidden") << ":\n"
+               << Windows->Screen() << "this build, cursor at " << Linux->Cursor().Row << "," << Linux->Cursor().Column
+               << (Linux->CursorVisible() ? " shown" : " hidden") << ":\n"
                << Linux->Screen();
       }
     }
