@@ -66,7 +66,7 @@ class ConsoleProcess final : public Process {
 struct Session {
   Session(HANDLE input, HANDLE output, bool inputIsConsole, bool outputIsConsole, HANDLE display)
       : Keys(inputIsConsole ? input : nullptr),
-        StandardInput(input),
+        StandardInput(inputIsConsole ? nullptr : input),  // the keyboard reads the console
         StandardOutput(output, outputIsConsole, EndForGoneReader) {
     if (display != nullptr) {
       Screen = new ConsoleDisplay(display, WindowOf(display),

@@ -7,9 +7,11 @@
 // gets one line for the state as found ("found ..."), one for each change
 // of the cursor while the program runs ("cursor HEIGHT VISIBLE"), one for
 // the state after it ended ("after ..."), and its exit status ("status N"),
-// each line written as it happens.  The state is the console's input mode,
-// its output mode, the cursor's height and visibility, and the input and
-// output code pages.  Exits with the program's status.
+// each line written as it happens, and then the rows of the console's
+// window as the program left them ("row N TEXT", in UTF-8, trailing blanks
+// removed).  The state is the console's input mode, its output mode, the
+// cursor's height and visibility, and the input and output code pages.
+// Exits with the program's status.
 #include <windows.h>
 
 #include <cstdio>
@@ -49,6 +51,25 @@ void Report(std::FILE* report, const char* what, const ConsoleState& state) {
                state.OutputMode, state.Cursor.dwSize, state.Cursor.bVisible ? 1 : 0, state.InputCodePage,
                state.OutputCodePage);
   std::fflush(report);
+}
+
+// The window's rows: what the program left in the console's cells, whatever
+// reached a terminal of it.
+void ReportRows(std::FILE* report, HANDLE output) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(output, &info)) return;
+  const SHORT width = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
+  for (SHORT y = info.srWindow.Top; y <= info.srWindow.Bottom; ++y) {
+    std::wstring cells(static_cast<std::size_t>(width), L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(output, cells.data(), static_cast<DWORD>(width), COORD{info.srWindow.Left, y}, &read);
+    cells.erase(cells.find_last_not_of(L' ') + 1);
+    std::string text(cells.size() * 3 + 1, '\0');
+    const int length = WideCharToMultiByte(CP_UTF8, 0, cells.data(), static_cast<int>(cells.size()), text.data(),
+                                           static_cast<int>(text.size()), nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+    std::fprintf(report, "row %d %s\n", y - info.srWindow.Top + 1, text.c_str());
+  }
 }
 
 // The program's command line: each argument quoted.
@@ -101,6 +122,7 @@ int wmain(int argc, wchar_t** argv) {
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
   Report(report, "after", StateOf(input, output));
+  ReportRows(report, output);
   std::fprintf(report, "status %lu\n", status);
   std::fclose(report);
   return static_cast<int>(status);

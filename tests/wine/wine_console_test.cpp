@@ -3,9 +3,9 @@
 // typed at both, as a terminal sends them and Wine's console turns them into
 // key events, and the screens read back and compared after each step.  The
 // Windows program runs under console_watch, which reports the console's
-// modes, cursor and code pages as found and after the end, and each change
-// of the cursor meanwhile (Wine's console passes only the cursor's
-// visibility to a terminal, not its height).
+// modes, cursor and code pages as found and after the end, each change of
+// the cursor meanwhile (Wine's console passes only the cursor's visibility
+// to a terminal, not its height), and the console's own cells at the end.
 //
 // Run by scripts/test (stage windows) with
 //   QUORB_WINDOWS_PROGRAM  the Windows build's quorbinette.exe
@@ -13,6 +13,8 @@
 // and WINEPREFIX naming the prefix the stage made.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -63,23 +65,38 @@ class WineConsole : public testing::Test {
     ASSERT_NE(mkdtemp(folder), nullptr);
     Folder = folder;
     ReportPath = Folder + "/report";
-
-    TerminalSession::Options windows;
-    windows.Environment = {"WINEPREFIX=" + FromEnvironment("WINEPREFIX"), "WINEDEBUG=-all",
-                           "QUORB_WINDOWS_PROGRAM=" + WindowsProgram, "QUORB_CONSOLE_WATCH=" + ConsoleWatch,
-                           "QUORB_REPORT=" + ReportPath};
-    windows.ShellCommand = R"(exec wine "$QUORB_CONSOLE_WATCH" "$QUORB_REPORT" "$QUORB_WINDOWS_PROGRAM")";
-    Windows = std::make_unique<TerminalSession>(windows);
-    Linux = std::make_unique<TerminalSession>();
   }
 
   void TearDown() override {
     Windows.reset();
     Linux.reset();
+    if (InputWriter >= 0) close(InputWriter);
     if (!Folder.empty()) {
       std::remove(ReportPath.c_str());
+      std::remove(InputPath.c_str());
       rmdir(Folder.c_str());
     }
+  }
+
+  // Both programs on terminals of the same size; `options` for both, the
+  // Windows program's command added.
+  void Start(TerminalSession::Options options = {}) {
+    Linux = std::make_unique<TerminalSession>(options);
+    options.Environment = {"WINEPREFIX=" + FromEnvironment("WINEPREFIX"), "WINEDEBUG=-all",
+                           "QUORB_WINDOWS_PROGRAM=" + WindowsProgram, "QUORB_CONSOLE_WATCH=" + ConsoleWatch,
+                           "QUORB_REPORT=" + ReportPath};
+    options.ShellCommand = R"(exec wine "$QUORB_CONSOLE_WATCH" "$QUORB_REPORT" "$QUORB_WINDOWS_PROGRAM")";
+    Windows = std::make_unique<TerminalSession>(options);
+  }
+
+  // Standard input from a named pipe that stays open and empty, for both
+  // programs: the test holds its writing end and writes nothing.
+  std::string OpenInputPipe(const std::string& name) {
+    const std::string path = Folder + "/" + name;
+    if (mkfifo(path.c_str(), 0600) != 0) return "";
+    InputPath = path;
+    InputWriter = open(path.c_str(), O_RDWR | O_NONBLOCK);
+    return path;
   }
 
   // Both programs got `keys`; true once the Windows screen, its cursor's
@@ -146,9 +163,20 @@ class WineConsole : public testing::Test {
     EXPECT_TRUE(Windows->AnswerExitPause(StepMilliseconds).Ended);
   }
 
-  // Both ended with status 0, the screens the same, and the console as the
-  // Windows program found it.
-  void BothEnd() {
+  // The rows of the console's window at the end, from the watch's report.
+  std::string ConsoleRows() const {
+    const std::string report = Report();
+    std::string rows;
+    static const std::regex row("row [0-9]+ (.*)");
+    for (auto match = std::sregex_iterator(report.begin(), report.end(), row); match != std::sregex_iterator(); ++match)
+      rows += (*match)[1].str() + "\n";
+    return rows;
+  }
+
+  // Both ended with status 0, the console as the Windows program found it,
+  // and (unless `sameScreens` is false: the terminal showed its own echo)
+  // the screens the same, that of the terminal and the console's own cells.
+  void BothEnd(bool sameScreens = true) {
     const ProcessEnd linux = Linux->WaitForExit(StepMilliseconds);
     const ProcessEnd windows = Windows->WaitForExit(StepMilliseconds);
     EXPECT_TRUE(linux.Exited && linux.ExitStatus == 0) << linux.ExitStatus;
@@ -159,14 +187,18 @@ class WineConsole : public testing::Test {
     ASSERT_TRUE(std::regex_search(report, found, std::regex("found (.*)\n"))) << report;
     ASSERT_TRUE(std::regex_search(report, after, std::regex("after (.*)\n"))) << report;
     EXPECT_EQ(after[1].str(), found[1].str()) << "the console's modes, cursor and code pages:\n" << report;
+    if (!sameScreens) return;
     EXPECT_EQ(WithoutLocations(Windows->Screen()), WithoutLocations(Linux->Screen()));
+    EXPECT_EQ(WithoutLocations(ConsoleRows()), WithoutLocations(Linux->Screen())) << "the console's own cells";
   }
 
-  std::string WindowsProgram, ConsoleWatch, Folder, ReportPath;
+  std::string WindowsProgram, ConsoleWatch, Folder, ReportPath, InputPath;
+  int InputWriter = -1;
   std::unique_ptr<TerminalSession> Windows, Linux;
 };
 
 TEST_F(WineConsole, TheMenuAndQuitting) {
+  Start();
   ASSERT_TRUE(BothShowTheMenu());
   ASSERT_TRUE(Type("0\r", "Thanks for using"));
   BothEnd();
@@ -175,6 +207,7 @@ TEST_F(WineConsole, TheMenuAndQuitting) {
 // Every editing key of the line editor at the menu's prompt, each step's
 // screen compared; the cursor's shape through the watch's report.
 TEST_F(WineConsole, EveryEditingKey) {
+  Start();
   ASSERT_TRUE(BothShowTheMenu());
   EXPECT_TRUE(ReportHas("cursor 25 1")) << "the underline while a line is read";
   struct Step {
@@ -218,13 +251,15 @@ TEST_F(WineConsole, EveryEditingKey) {
 }
 
 // The factor listing waits for a key after each factor; any key ends the
-// wait, one without a character too.
+// wait: Ctrl-C too (Wine raises its event for it, which the program takes as
+// the key), and one without a character.
 TEST_F(WineConsole, TheFactorListingWaitsForAKeyAfterEachFactor) {
+  Start();
   ASSERT_TRUE(BothShowTheMenu());
   ASSERT_TRUE(Type("3\r", "above 0)?"));
   ASSERT_TRUE(Type("12\r", "\n 1\n"));
   ASSERT_TRUE(Type(" ", "\n 2\n"));
-  ASSERT_TRUE(Type("x", "\n 3\n"));
+  ASSERT_TRUE(Type("\x03", "\n 3\n"));
   ASSERT_TRUE(Type("\r", "\n 4\n"));
   ASSERT_TRUE(Type("\x1b[A", "\n 6\n"));
   ASSERT_TRUE(Type("q", "(Y/N)?"));
@@ -236,6 +271,7 @@ TEST_F(WineConsole, TheFactorListingWaitsForAKeyAfterEachFactor) {
 // A fatal error: the report row (the locations aside), the exit pause, and
 // the end after one key.
 TEST_F(WineConsole, ADivisionByZeroReportsAndPauses) {
+  Start();
   ASSERT_TRUE(BothShowTheMenu());
   ASSERT_TRUE(Type("4\r", "?"));
   ASSERT_TRUE(Type("5\r", "?"));
@@ -249,11 +285,52 @@ TEST_F(WineConsole, ADivisionByZeroReportsAndPauses) {
 
 // Ctrl-C while a line is typed: the text, "*Break*" after it, the exit pause.
 TEST_F(WineConsole, CtrlCBreaksTheLine) {
+  Start();
   ASSERT_TRUE(BothShowTheMenu());
   ASSERT_TRUE(Type("12", "? 12"));
   ASSERT_TRUE(Type("\x03", "Hit any key to return to system"));
   EXPECT_EQ(Windows->Row(PromptRow), "? 12*Break*");
   AnswerBothExitPauses();
+  BothEnd();
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl-C while a line is read from a pipe that sends nothing: the wait ends
+// as a break, with no exit pause (standard input is not the console).  On
+// the Linux program the terminal's interrupt does it, on the Windows one
+// the console's Ctrl-C event.
+TEST_F(WineConsole, CtrlCBreaksARedirectedInputRead) {
+  TerminalSession::Options options;
+  options.InputFile = OpenInputPipe("input");
+  ASSERT_FALSE(options.InputFile.empty());
+  Start(options);
+  ASSERT_TRUE(Linux->WaitForRow(PromptRow, "?"));
+  ASSERT_TRUE(Windows->WaitForRow(PromptRow, "?", StartMilliseconds));
+  ASSERT_TRUE(SameScreen());
+  // The terminal echoes ^C itself (nobody reads it), over both screens.
+  Linux->Send("\x03");
+  Windows->Send("\x03");
+  ASSERT_TRUE(Linux->WaitForText("*Break*")) << Linux->Screen();
+  BothEnd(false);
+  const std::string rows = ConsoleRows();
+  EXPECT_NE(rows.find("\n? *Break*\n"), std::string::npos) << "the console's own cells:\n" << rows;
+  EXPECT_EQ(rows.find("Hit any key"), std::string::npos) << rows;
+  EXPECT_EQ(Linux->Screen().find("Hit any key"), std::string::npos);
+}
+
+// A window of 40 columns: the menu's long lines wrap at 40, as the window
+// was at start.
+TEST_F(WineConsole, TheWindowsSizeAtStart) {
+  TerminalSession::Options options;
+  options.Columns = 40;
+  Start(options);
+  ASSERT_TRUE(Linux->WaitForText("<0> Quit"));
+  ASSERT_TRUE(Windows->WaitForText("<0> Quit", StartMilliseconds));
+  ASSERT_TRUE(SameScreen());
+  ASSERT_TRUE(Type("0\r", "Thanks for using"));
   BothEnd();
 }
 
