@@ -76,7 +76,8 @@ void SetEmergencyRestore(EmergencyRestore restore) { Restore = restore; }
 void InstallConsoleHandlers() {
   if (Wake == nullptr) Wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-  FilterBefore = SetUnhandledExceptionFilter(OnUnhandledFault);
+  const LPTOP_LEVEL_EXCEPTION_FILTER before = SetUnhandledExceptionFilter(OnUnhandledFault);
+  if (before != OnUnhandledFault) FilterBefore = before;  // installed twice, it must not call itself
   std::signal(SIGABRT, OnAbort);
   // Room on the stack for the filter after the stack has run out.
   ULONG guarantee = 64 * 1024;

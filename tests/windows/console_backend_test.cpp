@@ -238,45 +238,27 @@ TEST_F(PipeInput, TellsWhetherAByteWaits) {
   EXPECT_EQ(input.ReadByte(), 'q');
 }
 
-// The console's close: the console put back, and the event left to the
-// system, which ends the process.  A crash then (the unhandled-exception
-// filter that the handlers installed) goes on as a crash, and the console is
-// not put back a second time.  (Both in one test: the restore happens once
-// in a process.)
+// A crash (the unhandled-exception filter that the handlers installed): the
+// console put back, and the crash left to go on as a crash.  The close
+// then lets the system end the program, and the console is not put back a
+// second time.  (One test: the restore happens once in a process.)
 int Restores = 0;
 
-TEST(ConsoleEvents, TheCloseAndACrashPutTheConsoleBackOnce) {
+TEST(ConsoleEvents, ACrashAndThenTheClosePutTheConsoleBackOnce) {
   SetEmergencyRestore([] { ++Restores; });
   InstallConsoleHandlers();
+  LPTOP_LEVEL_EXCEPTION_FILTER installed = SetUnhandledExceptionFilter(nullptr);
+  ASSERT_NE(installed, nullptr);
+  EXCEPTION_RECORD fault{};
+  fault.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+  CONTEXT context{};
+  EXCEPTION_POINTERS pointers = {&fault, &context};
+  EXPECT_EQ(installed(&pointers), EXCEPTION_CONTINUE_SEARCH);
+  EXPECT_EQ(Restores, 1);
+
   EXPECT_FALSE(OnConsoleEvent(CTRL_CLOSE_EVENT));
-  EXPECT_EQ(Restores, 1);
   EXPECT_FALSE(OnConsoleEvent(CTRL_SHUTDOWN_EVENT));
-
-  LPTOP_LEVEL_EXCEPTION_FILTER installed = SetUnhandledExceptionFilter(nullptr);
-  ASSERT_NE(installed, nullptr);
-  EXCEPTION_RECORD fault{};
-  fault.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
-  CONTEXT context{};
-  EXCEPTION_POINTERS pointers = {&fault, &context};
-  EXPECT_EQ(installed(&pointers), EXCEPTION_CONTINUE_SEARCH);
   EXPECT_EQ(Restores, 1);
-}
-
-// A crash before anything else: the console put back by the filter, which
-// then leaves the exception to the system.
-int RestoresBeforeACrash = 0;
-
-TEST(ConsoleEvents, ACrashPutsTheConsoleBackAndGoesOnAsACrash) {
-  SetEmergencyRestore([] { ++RestoresBeforeACrash; });
-  InstallConsoleHandlers();
-  LPTOP_LEVEL_EXCEPTION_FILTER installed = SetUnhandledExceptionFilter(nullptr);
-  ASSERT_NE(installed, nullptr);
-  EXCEPTION_RECORD fault{};
-  fault.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
-  CONTEXT context{};
-  EXCEPTION_POINTERS pointers = {&fault, &context};
-  EXPECT_EQ(installed(&pointers), EXCEPTION_CONTINUE_SEARCH);
-  EXPECT_EQ(RestoresBeforeACrash, 1);
 }
 
 }  // namespace
