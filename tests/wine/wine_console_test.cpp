@@ -85,7 +85,7 @@ class WineConsole : public testing::Test {
     options.Environment = {"WINEPREFIX=" + FromEnvironment("WINEPREFIX"), "WINEDEBUG=-all",
                            "QUORB_WINDOWS_PROGRAM=" + WindowsProgram, "QUORB_CONSOLE_WATCH=" + ConsoleWatch,
                            "QUORB_REPORT=" + ReportPath};
-    options.ShellCommand = R"(exec wine "$QUORB_CONSOLE_WATCH" "$QUORB_REPORT" "$QUORB_WINDOWS_PROGRAM")";
+    options.ShellCommand = R"(exec setarch -R wine "$QUORB_CONSOLE_WATCH" "$QUORB_REPORT" "$QUORB_WINDOWS_PROGRAM")";
     Windows = std::make_unique<TerminalSession>(options);
   }
 
