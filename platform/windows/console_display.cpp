@@ -158,7 +158,7 @@ void ConsoleDisplay::SetCursorLook(CursorLook look) {
 
 // A cursor that goes away goes before the cells are written, one that comes
 // after them, so that it is never seen running over the frame.
-void ConsoleDisplay::Flush() {
+void ConsoleDisplay::Release() {
   if (Shown.Visible && !Want.Visible) SetCursorLook(Want);
   WriteChanged();
   if (Kind == Role::Backdrop) {

@@ -2,8 +2,10 @@
 // stood at start (the rows of its screen buffer that were visible), written
 // with WriteConsoleOutputW, which every console takes and which interprets
 // nothing; the cursor placed, shown and shaped with the console's own calls.
-// A cell model holds what the program put there, and each Flush writes the
-// rectangle that changed in one call, then the cursor.
+// A cell model holds what the program put there; the frames the program
+// ends with Flush are held in it until Release (the program is about to
+// wait or to end), which writes the rectangle that changed in one call,
+// then the cursor.
 #pragma once
 
 #include <windows.h>
@@ -54,7 +56,8 @@ class ConsoleDisplay final : public TextDisplay {
   void HideCursor() override;
   void RestoreCursor() override;
   void Bell() override { ++PendingBells; }
-  void Flush() override;
+  void Flush() override {}
+  void Release() override;
 
  private:
   struct CursorLook {
@@ -75,11 +78,11 @@ class ConsoleDisplay final : public TextDisplay {
   ConsoleWindow Window;
   Role Kind;
   std::vector<CHAR_INFO> Cells;
-  // The rectangle changed since the last Flush, 1-based; empty when
+  // The rectangle changed since the last Release, 1-based; empty when
   // ChangedTop > ChangedBottom.
   int ChangedTop, ChangedBottom, ChangedLeft, ChangedRight;
   int PendingBells = 0;
-  bool HomePending = false;  // the backdrop's cursor goes home with the next Flush
+  bool HomePending = false;  // the backdrop's cursor goes home with the next Release
 
   int WantRow, WantColumn;
   CursorLook Want;

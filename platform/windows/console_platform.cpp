@@ -1,11 +1,16 @@
-// The wiring of the console session: which standard streams are the
-// console, the console's modes while the program runs and as found, the
-// display and the keyboard on the right handles, the standard streams, the
-// process, and the restore that every way out takes.
-#include "platform/windows/console_platform.h"
+// The real machine on Windows: the console (its window's cells, its
+// keyboard, its control events), the standard streams and the process, and
+// OpenPlatform.  Which standard streams are the console decides the rest:
+// the display is standard output when that is the console, the console the
+// keyboard belongs to when only standard input is (the backdrop), and
+// nothing (a display of 80 x 25 that shows nothing) when neither is.  The
+// console's modes and cursor are put back as they were found on every way
+// out: the normal end, the console's close, an unhandled fault.
+#include <windows.h>
 
 #include <cstdlib>
 
+#include "platform/platform.h"
 #include "platform/windows/console_display.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/console_keyboard.h"
@@ -108,7 +113,7 @@ void Session::EndForGoneReader() {
 
 void ConsoleProcess::End(int status) {
   TheSession->StandardOutput.Flush();
-  if (TheSession->Screen != nullptr) TheSession->Screen->Flush();
+  if (TheSession->Screen != nullptr) TheSession->Screen->Release();
   RestoreConsoleOnce();
   std::exit(status);
 }
