@@ -85,12 +85,16 @@ int HandleInput::ReadByte() {
   return Buffer[Next++];
 }
 
+// A pipe that cannot be looked into (Wine's view of a Unix named pipe)
+// counts as one that would make the read wait: the console then shows what
+// it holds before the read, which is never wrong.
 bool HandleInput::ByteWaiting() {
   if (Next < Count || Reader == nullptr) return true;
   if (Outstanding && WaitForSingleObject(Ready, 0) == WAIT_OBJECT_0) return true;
   if (Type != FILE_TYPE_PIPE) return !Outstanding;
   DWORD available = 0;
-  return !PeekNamedPipe(Input, nullptr, 0, nullptr, &available, nullptr) || available > 0;
+  if (!PeekNamedPipe(Input, nullptr, 0, nullptr, &available, nullptr)) return GetLastError() == ERROR_BROKEN_PIPE;
+  return available > 0;
 }
 
 HandleOutput::HandleOutput(HANDLE output, bool console, ReaderGoneEnd readerGone)

@@ -99,8 +99,8 @@ class WineConsole : public testing::Test {
     return path;
   }
 
-  // Both programs got `keys`; true once the Windows screen, its cursor's
-  // place and visibility are those of this build's program, fault locations
+  // True once the Windows screen, its cursor's visibility and (when it is
+  // shown) its place are those of this build's program, fault locations
   // aside.  Both are read all the while, so a program still drawing catches
   // up.
   ::testing::AssertionResult SameScreen(int timeoutMilliseconds = StepMilliseconds) {
@@ -108,8 +108,10 @@ class WineConsole : public testing::Test {
     for (;;) {
       Pump(*Linux, 10);
       Pump(*Windows, 10);
-      const bool same = WithoutLocations(Windows->Screen()) == WithoutLocations(Linux->Screen()) &&
-                        Windows->Cursor() == Linux->Cursor() && Windows->CursorVisible() == Linux->CursorVisible();
+      // Where a hidden cursor stands shows nothing.
+      const bool sameCursor = Windows->CursorVisible() == Linux->CursorVisible() &&
+                              (!Linux->CursorVisible() || Windows->Cursor() == Linux->Cursor());
+      const bool same = WithoutLocations(Windows->Screen()) == WithoutLocations(Linux->Screen()) && sameCursor;
       if (same) return ::testing::AssertionSuccess();
       if (Clock::now() >= deadline) {
         return ::testing::AssertionFailure()
