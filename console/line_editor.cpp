@@ -293,4 +293,6 @@ String ReadInputLine(const void* endOfInputAt) {
   }
 }
 
-[[gnu::noinline]] String ReadInputLine() { return ReadInputLine(__builtin_return_address(0)); }
+[[gnu::noinline]] String ReadInputLine() {
+  return ReadInputLine(QUORB_CALLER_OF(static_cast<String (&)()>(ReadInputLine)));
+}
