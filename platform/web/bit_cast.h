@@ -10,8 +10,8 @@
 
 namespace std {  // NOLINT(cert-dcl58-cpp): the library's own missing function, in its own place
 template <class To, class From>
-  requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> && is_trivially_copyable_v<From>)
 constexpr To bit_cast(const From& from) noexcept {
+  static_assert(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> && is_trivially_copyable_v<From>);
   return __builtin_bit_cast(To, from);
 }
 }  // namespace std

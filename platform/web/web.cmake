@@ -18,15 +18,17 @@ add_link_options(-fexceptions -sEXIT_RUNTIME=1 -sSINGLE_FILE=1 -sALLOW_MEMORY_GR
 # QuorbWebProgram(TARGET): the program as a page and node run it.  The
 # factory Quorbinette(options) makes one run of it (a page makes a new one to
 # start again); node runs it at once.  Its waits for keys and time are awaits
-# of the page's event loop (Asyncify).  The debug information goes into
-# TARGET.debug.wasm beside it, which names the source line of a fault's
-# address (scripts/web-symbolize); the page does not load it.
+# of the page's event loop (Asyncify).  It is linked without its debug
+# information, which with this emscripten would keep the function names in
+# the file and the JavaScript unminified (a third of its size); the names go
+# into TARGET.js.symbols beside it instead, which scripts/web-symbolize reads
+# to name the function of a fault's address, and which the page does not load.
 function(QuorbWebProgram target)
   target_link_options(${target} PRIVATE
+    -g0 --emit-symbol-map
     -sMODULARIZE=1 -sEXPORT_NAME=Quorbinette -sENVIRONMENT=web,node
     -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['quorb_web_wait_input','quorb_web_sleep']"
-    "SHELL:--extern-post-js ${QUORB_WEB_DIR}/node_main.js"
-    -gseparate-dwarf=$<TARGET_FILE_DIR:${target}>/${target}.debug.wasm)
+    "SHELL:--extern-post-js ${QUORB_WEB_DIR}/node_main.js")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QUORB_WEB_DIR}/web_library.js
                                                              ${QUORB_WEB_DIR}/node_main.js)
 endfunction()

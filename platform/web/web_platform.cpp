@@ -72,7 +72,9 @@ TerminalCapabilities PageCapabilities() {
 // The keys typed in the page, oldest first.  The page hands over each key
 // press's bytes as one piece, so the decoder settles an Esc at the end of
 // its piece at once: a lone Esc needs no timeout, and Esc typed just before
-// another key stays two keys.
+// another key stays two keys.  So an Alt key that comes as Esc and a
+// character in one piece is that Alt key, never the Esc key and the
+// character that a terminal's quick typing or a multiplexer would give.
 class PageKeyboard final : public Keyboard {
  public:
   static constexpr int QueueCapacity = 64;
@@ -120,7 +122,10 @@ class PageKeyboard final : public Keyboard {
       Key keys[KeyDecoder::MaxKeysPerCall];
       int count = Decoder.Feed(Bytes[Next++], keys);
       if (Next == Length && KeyEnded && Decoder.Pending()) count += Decoder.Timeout(keys + count);
-      for (int i = 0; i < count; ++i) Push(keys[i]);
+      for (int i = 0; i < count; ++i) {
+        keys[i].AfterEsc = 0;
+        Push(keys[i]);
+      }
     }
   }
 

@@ -39,12 +39,66 @@
 
   function type(piece) {
     typed.push(piece);
+    probe.pieces += 1;
+    probe.typedLog.push(piece.interrupt ? { interrupt: true } : { bytes: Array.from(piece.bytes) });
     wakeProgram();
   }
 
+  // For the page's tests, and for a look from the browser's console: the
+  // terminal, counts, timings, and idle(), a promise of the moment when the
+  // program waits for a key with nothing typed ahead (or has ended) and
+  // xterm.js has taken in all that the program drew.
+  var idleWaiters = [];
+  var probe = {
+    terminal: terminal,
+    pieces: 0,  // key presses handed to the program, in all runs
+    typedLog: [],  // their bytes, for whoever reads and empties it
+    runs: 0,
+    bells: 0,
+    menuShownAt: null,  // performance.now() when the first run first waited for a key
+    keyToScreen: [],  // milliseconds from each key press to the terminal's next drawing
+    idle: function () {
+      return new Promise(function (resolve) {
+        idleWaiters.push(resolve);
+        checkIdle();
+      });
+    },
+  };
+  window.quorbinettePage = probe;
+
+  function checkIdle() {
+    if (idleWaiters.length === 0 || (running && !(waiting && typed.length === 0))) return;
+    var resolved = idleWaiters;
+    idleWaiters = [];
+    terminal.write('', function () {
+      resolved.forEach(function (resolve) { resolve(); });
+    });
+  }
+
+  // A key press is timed to the first drawing of the terminal after it has
+  // taken in the program's next frame.
+  var keyPressedAt = null;
+  var frameTaken = false;
+  document.addEventListener('keydown', function () {
+    keyPressedAt = performance.now();
+    frameTaken = false;
+  }, true);
+  function draw(bytes) {
+    if (keyPressedAt === null) {
+      terminal.write(bytes);
+      return;
+    }
+    terminal.write(bytes, function () { frameTaken = true; });
+  }
+  terminal.onRender(function () {
+    if (keyPressedAt === null || !frameTaken) return;
+    probe.keyToScreen.push(performance.now() - keyPressedAt);
+    keyPressedAt = null;
+  });
+
   // What the program's backend asks of the page (platform/web/web_library.js).
   var host = {
-    write: function (bytes) { terminal.write(bytes); },
+    write: draw,
     take: function (capacity) {
       if (typed.length === 0) return null;
       var head = typed[0];
@@ -66,6 +120,8 @@
         return;
       }
       waiting = { wake: wake, timer: milliseconds >= 0 ? setTimeout(wakeProgram, milliseconds) : null };
+      if (probe.menuShownAt === null) probe.menuShownAt = performance.now();
+      checkIdle();
     },
   };
 
@@ -75,6 +131,8 @@
     typed = [];
     waiting = null;
     running = true;
+    probe.runs += 1;
+    document.body.dataset.state = 'running';
     againButton.hidden = true;
     terminal.reset();
     setStatus('Running: type at the screen.');
@@ -88,6 +146,7 @@
     setStatus('The program has ended. Press a key to start it again.');
     againButton.hidden = false;
     document.body.dataset.state = 'ended';
+    checkIdle();
   }
 
   // A key after the end starts the program again, and is not typed at it.
@@ -112,6 +171,7 @@
   // The bell: a short tone, and the frame lit for a moment.
   var audio = null;
   terminal.onBell(function () {
+    probe.bells += 1;
     screenElement.classList.add('bell');
     setTimeout(function () { screenElement.classList.remove('bell'); }, 120);
     try {
