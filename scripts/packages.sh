@@ -39,12 +39,14 @@ CrossPackages=(g++-aarch64-linux-gnu g++-s390x-linux-gnu binutils-aarch64-linux-
 CrossPackagesWhy="for the builds for 64-bit ARM and s390x and their tests under qemu-user: the cross compilers
   and binutils, qemu-user-static and GoogleTest's source (about 600 MB; scripts/test --quick leaves them out)"
 
-WebPackages=(emscripten nodejs chromium googletest)
+WebPackages=(emscripten nodejs googletest)
 # npm comes with the nodejs of some sources; Debian ships it apart.
 command -v npm >/dev/null || WebPackages+=(npm)
 WebPackagesWhy="for the web page: emscripten (the compiler to WebAssembly), Node.js and npm (emscripten's optimiser,
-  the program and its tests under node, npm for xterm.js and the browser's driver), Chromium (the browser the page's
-  tests run in) and GoogleTest's source (built for the tests under node)"
+  the program and its tests under node, npm for xterm.js) and GoogleTest's source (built for the tests under node)"
+
+WebTestPackages=(chromium)
+WebTestPackagesWhy="for the web page's tests and picture: Chromium, the browser they run the page in"
 
 PackageInstalled() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 

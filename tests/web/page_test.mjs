@@ -96,9 +96,9 @@ class Page {
   async Idle() { await this.Tab.evaluate(() => window.quorbinettePage.idle()); }
 
   // Presses each key (puppeteer's names; "Control+KeyT" holds the modifiers
-  // while the key goes down and up), or types each character of {text}; each
-  // must reach the program as one piece, unless the program has ended, when
-  // the first key starts it again.
+  // while the key goes down and up), types each character of {text}, or
+  // clicks the button of a "#name"; each must reach the program as one
+  // piece.
   async Press(keys) {
     const before = await this.Probe('pieces');
     const count = await this.PressOnly(keys);
@@ -110,6 +110,11 @@ class Page {
   async PressOnly(keys) {
     let count = 0;
     for (const key of keys) {
+      if (typeof key === 'string' && key.startsWith('#')) {
+        await this.Tab.click(key);
+        count += 1;
+        continue;
+      }
       if (typeof key === 'object') {
         for (const character of key.text) {
           await this.Tab.keyboard.type(character);
@@ -329,6 +334,8 @@ const EveryEditingKey = [
   { name: 'Ctrl-T: the key label line', keys: ['Control+KeyT'],
     expect: [Row(25, '1       2       3       4       5       6       7       8       9       10'), Cursor(12, 8)] },
   { name: 'Ctrl-T again', keys: ['Control+KeyT'], expect: [Row(25, '')] },
+  { name: 'the button Ctrl-T', keys: ['#labels'], expect: [RowStarts(25, '1       2'), Cursor(12, 8, 'underline')] },
+  { name: 'the button Ctrl-T again', keys: ['#labels'], expect: [Row(25, '')] },
   { name: 'Ins, then Ctrl-J: insert mode off', keys: ['Insert', 'Control+KeyJ'], expect: [Cursor(12, 8, 'underline')] },
   { name: 'Esc', keys: ['Escape'], expect: [Row(12, '?'), Cursor(12, 3)] },
   { name: 'Ctrl-U', keys: [{ text: '77' }, 'Control+KeyU'], expect: [Row(12, '?'), Cursor(12, 3)] },
@@ -375,6 +382,15 @@ const Runs = [
       { name: 'Ctrl-Break breaks the line off', keys: [{ text: '34' }, 'Control+Pause'],
         expect: [Row(12, '? 34*Break*'), Row(13, 'Hit any key to return to system')] },
       { name: 'a key ends the program', keys: ['F10'], end: true, expect: [] },
+    ],
+  },
+  {
+    name: 'a break by the button Ctrl-Break',
+    start: ['Escape'],
+    steps: [
+      { name: 'the button breaks the line off', keys: [{ text: '5' }, '#break'],
+        expect: [Row(12, '? 5*Break*'), Row(13, 'Hit any key to return to system')] },
+      { name: 'a key ends the program', keys: ['Enter'], end: true, expect: [] },
     ],
   },
   {
@@ -536,8 +552,10 @@ async function Figures(page) {
   }
   const program = statSync(path.join(site, 'quorbinette.js')).size;
   const menu = await page.Probe('menuShownAt');
+  const parsed = await page.Tab.evaluate(() => performance.getEntriesByType('navigation')[0].domInteractive);
   const latencies = await page.Probe('keyToScreen');
-  console.log(`figures: the menu on the screen ${menu.toFixed(0)} ms after the page began to load`);
+  console.log(`figures: the menu on the screen ${menu.toFixed(0)} ms after the page began to load, ` +
+              `${(menu - parsed).toFixed(0)} ms after its scripts had run (the program's module compiled and started meanwhile)`);
   console.log(`figures: a key press to the terminal drawn again: median ${Median(latencies).toFixed(1)} ms, ` +
               `most ${Math.max(...latencies).toFixed(1)} ms, over ${latencies.length} keys`);
   console.log(`figures: the page loads ${loaded.length} files, ${(bytes / 1024).toFixed(0)} KiB ` +
