@@ -576,6 +576,8 @@ try {
   }
   const status = await page.Tab.$eval('#status', (element) => element.textContent);
   if (completed && !/ended/.test(status)) Fail(`after the end the page says "${status}"`);
+  const buttons = await page.Tab.$$eval('#keys button:not([hidden])', (all) => all.map((button) => button.textContent));
+  if (completed && buttons.join() !== 'Start again') Fail(`after the end the page offers the buttons ${buttons.join(', ')}`);
   CheckRequests(page, pathToFileURL(site).href + '/');
   if (completed) {
     await Figures(page);

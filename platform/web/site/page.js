@@ -9,6 +9,7 @@
   var screenElement = document.getElementById('screen');
   var statusElement = document.getElementById('status');
   var againButton = document.getElementById('again');
+  var keyButtons = [document.getElementById('labels'), document.getElementById('break')];
 
   var terminal = new Terminal({
     cols: 80,
@@ -134,6 +135,7 @@
     probe.runs += 1;
     document.body.dataset.state = 'running';
     againButton.hidden = true;
+    keyButtons.forEach(function (button) { button.hidden = false; });
     terminal.reset();
     setStatus('Running: type at the screen.');
     Quorbinette({ terminal: host, onExit: ended });
@@ -145,6 +147,7 @@
     waiting = null;
     setStatus('The program has ended. Press a key to start it again.');
     againButton.hidden = false;
+    keyButtons.forEach(function (button) { button.hidden = true; });
     document.body.dataset.state = 'ended';
     checkIdle();
   }
