@@ -114,18 +114,27 @@ class PageKeyboard final : public Keyboard {
     return key;
   }
 
-  // Decodes what the page holds while the queue has room for what one byte
-  // can complete, so that no key is dropped: the rest waits in the page.
+  // Decodes what the page holds while the queue has room for what one call
+  // of the decoder can complete, so that no key is dropped: the rest waits
+  // in the page.  The end of a key press's bytes settles what is open.
   void TakeTyped() {
+    Key keys[KeyDecoder::MaxKeysPerCall];
     while (HasRoom()) {
-      if (Next == Length && !Refill()) return;
-      Key keys[KeyDecoder::MaxKeysPerCall];
-      int count = Decoder.Feed(Bytes[Next++], keys);
-      if (Next == Length && KeyEnded && Decoder.Pending()) count += Decoder.Timeout(keys + count);
-      for (int i = 0; i < count; ++i) {
-        keys[i].AfterEsc = 0;
-        Push(keys[i]);
+      if (SettleDue) {
+        SettleDue = false;
+        PushAll(keys, Decoder.Timeout(keys));
+        continue;
       }
+      if (Next == Length && !Refill()) return;
+      PushAll(keys, Decoder.Feed(Bytes[Next++], keys));
+      SettleDue = Next == Length && KeyEnded && Decoder.Pending();
+    }
+  }
+
+  void PushAll(Key* keys, int count) {
+    for (int i = 0; i < count; ++i) {
+      keys[i].AfterEsc = 0;
+      Push(keys[i]);
     }
   }
 
@@ -153,7 +162,8 @@ class PageKeyboard final : public Keyboard {
   int Head = 0, Count = 0;
   std::uint8_t Bytes[256] = {};
   int Next = 0, Length = 0;
-  bool KeyEnded = true;
+  bool KeyEnded = true;    // the bytes from Next on end a key press
+  bool SettleDue = false;  // a key press's bytes have ended with a sequence open
 };
 
 // Standard output on the console is the page's terminal: the start-up echo

@@ -230,11 +230,14 @@ class LinuxRun {
   }
 
   // The pieces typed in the page; the count of bytes read is taken first, so
-  // that bytes read at once still count.
-  Send(typed) {
+  // that bytes read at once still count.  A signal overtakes the bytes
+  // still in the terminal, so an interrupt waits until the program has read
+  // those typed before it, as the page's queue keeps them in order.
+  async Send(typed) {
     this.ToRead = this.Io().rchar;
     for (const piece of typed) {
       if (piece.interrupt) {
+        await this.Until(() => this.Settled());
         process.kill(this.ProgramId(), 'SIGINT');
         this.WakeBytes += 1;
         continue;
@@ -448,7 +451,7 @@ async function RunStep(page, linux, step) {
     }
   }
   if (step.pageOnly) return good;
-  linux.Send(typed);
+  await linux.Send(typed);
   const wanted = Comparable(screen);
   const same = await linux.Until(() => Comparable(linux.Screen()) === wanted && (step.end ? linux.Exited : linux.Settled()));
   if (!same) {
