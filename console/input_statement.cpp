@@ -111,7 +111,7 @@ bool ParseFields(std::string_view line, std::initializer_list<InputTarget> targe
 
 [[gnu::noinline]] FieldValue ParseInputField(std::string_view line, int position, FieldType type) {
   if (type == FieldString) return ParseStringField(line, position);
-  const void* here = QUORB_CALLER_OF(ParseInputField);
+  const void* here = __builtin_return_address(0);
   ScannedNumber number = ScanNumber(line, position);
   FieldValue field;
   field.Good = true;
@@ -134,7 +134,7 @@ bool ParseFields(std::string_view line, std::initializer_list<InputTarget> targe
 }
 
 [[gnu::noinline]] void InputStatement(std::string_view prompt, std::initializer_list<InputTarget> targets) {
-  const void* calledFrom = QUORB_CALLER_OF(InputStatement);
+  const void* calledFrom = __builtin_return_address(0);
   for (;;) {
     WriteText(prompt);
     WriteChar('?');

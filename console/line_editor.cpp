@@ -293,6 +293,4 @@ String ReadInputLine(const void* endOfInputAt) {
   }
 }
 
-[[gnu::noinline]] String ReadInputLine() {
-  return ReadInputLine(QUORB_CALLER_OF(static_cast<String (&)()>(ReadInputLine)));
-}
+[[gnu::noinline]] String ReadInputLine() { return ReadInputLine(__builtin_return_address(0)); }

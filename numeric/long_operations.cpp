@@ -3,7 +3,7 @@
 #include "numeric/numeric.h"
 
 [[gnu::noinline]] Long LongRemainder(Long dividend, Long divisor) {
-  if (divisor == 0) RaiseRunTimeError(DivisionByZero, QUORB_CALLER_OF(LongRemainder));
+  if (divisor == 0) RaiseRunTimeError(DivisionByZero, __builtin_return_address(0));
   // The quotient of -2147483648 by -1 does not fit, but the remainder is 0.
   if (divisor == -1) return 0;
   return dividend % divisor;

@@ -31,7 +31,7 @@ void InitNumerics() { SetUpUnit(); }
 
 namespace numeric_detail {
 
-#if !defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+#if !defined(__x86_64__)
 const void* ReturnPoint() { return __builtin_return_address(0); }
 #endif
 
@@ -63,7 +63,7 @@ void ArithmeticFault(Extended left, Extended right, char operation, const void* 
   // One unsigned compare covers both ends of the range.
   std::uint64_t offset = static_cast<std::uint64_t>(rounded) - static_cast<std::uint64_t>(LongLow);
   if (offset > static_cast<std::uint64_t>(LongHigh - LongLow)) [[unlikely]]
-    StoreFault(QUORB_CALLER_OF(RealToLong));
+    StoreFault(__builtin_return_address(0));
   return static_cast<Long>(rounded);
 }
 

@@ -54,19 +54,6 @@ struct FaultLocation {
 };
 FaultLocation LocationOf(const void* codeAddress);
 
-// Temporary, for the web build until the fault location has a header of its
-// own: WebAssembly code has no addresses that the program can read.  There
-// the place is named by the function whose caller is meant, and LocationOf
-// reads that caller's place off the engine's stack, so the function must
-// still be running when the location is taken (it is: the fault is raised
-// inside it).  Elsewhere it is the return address of the function it is
-// written in.
-#if defined(__EMSCRIPTEN__)
-#define QUORB_CALLER_OF(function) (reinterpret_cast<const void*>(&(function)))
-#else
-#define QUORB_CALLER_OF(function) (__builtin_return_address(0))
-#endif
-
 // Thrown to the input statement when a run-time error is raised while it holds
 // InputClaim; it never escapes InputStatement.
 struct ClaimedRunTimeError {
@@ -181,10 +168,6 @@ namespace numeric_detail {
   asm volatile("1: lea 1b(%%rip), %0" : "=r"(here));
   return here;
 }
-#elif defined(__EMSCRIPTEN__)
-// Temporary (see QUORB_CALLER_OF): no place; LocationOf takes the caller of
-// the fault's own entry, ArithmeticFault or StoreFault.
-[[gnu::always_inline]] inline const void* CodeAddressHere() { return nullptr; }
 #else
 // The return address of a call that is never inlined: the point just after
 // the call in the caller's own code.

@@ -77,7 +77,7 @@ Extended TwoTo(Extended t) {
 }  // namespace
 
 [[gnu::noinline]] Extended PowerOf(Extended base, Extended exponent) {
-  const void* where = QUORB_CALLER_OF(PowerOf);
+  const void* where = __builtin_return_address(0);
   if (IsNaN(Access::Of(base)) || IsNaN(Access::Of(exponent))) RaiseRunTimeError(OverflowError, where);
   if (CountsAsZero(exponent)) return Long{1};
   if (CountsAsZero(base)) {

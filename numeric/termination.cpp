@@ -16,16 +16,8 @@
 #include "numeric/numeric.h"
 #include "numeric/start_program.h"
 
-#if defined(__EMSCRIPTEN__)
-// Temporary (see QUORB_CALLER_OF): the web backend reads the engine's stack
-// for the innermost running call of one of `functions`; the offset, in the
-// program's WebAssembly module, of the call through which it was entered, or
-// 0 where the engine does not tell.
-extern "C" std::uint32_t quorb_web_caller_offset(const void* const* functions, int count);
-#else
 // The first byte of the program's image; fault locations are offsets from it.
 extern "C" const char __executable_start;  // NOLINT(bugprone-reserved-identifier): the linker defines it
-#endif
 
 namespace {
 
@@ -131,18 +123,8 @@ HeldInputClaim::HeldInputClaim() : WasHeld(ClaimHeld) { ClaimHeld = true; }
 HeldInputClaim::~HeldInputClaim() { ClaimHeld = WasHeld; }
 
 FaultLocation LocationOf(const void* codeAddress) {
-#if defined(__EMSCRIPTEN__)
-  // No function named: a fault of an operator or a store, entered through
-  // ArithmeticFault or StoreFault from the code it is inlined into.
-  const void* const named[] = {codeAddress};
-  const void* const faultEntries[] = {reinterpret_cast<const void*>(&numeric_detail::ArithmeticFault),
-                                      reinterpret_cast<const void*>(&numeric_detail::StoreFault)};
-  const std::uint32_t offset =
-      codeAddress != nullptr ? quorb_web_caller_offset(named, 1) : quorb_web_caller_offset(faultEntries, 2);
-#else
   auto offset = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(codeAddress) -
                                            reinterpret_cast<std::uintptr_t>(&__executable_start));
-#endif
   return {static_cast<std::uint16_t>(offset >> 16), static_cast<std::uint16_t>(offset & 0xFFFF)};
 }
 

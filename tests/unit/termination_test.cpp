@@ -7,7 +7,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "console/console.h"
 #include "console/program_end.h"
@@ -18,35 +17,10 @@
 #include "tests/support/memory_platform.h"
 #include "tests/unit/process_end.h"
 
-#if !defined(__EMSCRIPTEN__)
 extern "C" const char __executable_start;
-#endif
 
 namespace {
 
-#if defined(__EMSCRIPTEN__)
-// Temporary (see QUORB_CALLER_OF): in WebAssembly the location is the place
-// of the call into the named function, read off the engine's stack while it
-// runs.
-[[gnu::noinline]] FaultLocation LocationOfMyCaller() { return LocationOf(QUORB_CALLER_OF(LocationOfMyCaller)); }
-std::uint32_t Whole(FaultLocation location) { return std::uint32_t{location.Segment} << 16 | location.Offset; }
-
-[[gnu::noinline]] std::uint32_t FromOnePlace() { return Whole(LocationOfMyCaller()); }
-
-TEST(FaultLocation, IsThePlaceOfTheCallInTheModule) {
-  const std::uint32_t first = Whole(LocationOfMyCaller());
-  const std::uint32_t second = Whole(LocationOfMyCaller());
-  EXPECT_NE(first, 0u);
-  EXPECT_NE(second, 0u);
-  EXPECT_NE(first, second) << "two calls from two places";
-  EXPECT_EQ(FromOnePlace(), FromOnePlace()) << "one call from one place";
-}
-
-// The reports below name no running function, so they print no place.
-const void* AtOffset(std::uintptr_t) { return nullptr; }
-constexpr std::string_view PrintedAt0A0ABC = "0000:0000";
-constexpr std::string_view PrintedAt10 = "0000:0000";
-#else
 // A code address at `offset` from the start of the program's image.
 const void* AtOffset(std::uintptr_t offset) {
   return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&__executable_start) + offset);
@@ -65,10 +39,6 @@ TEST(FaultLocation, SplitsTheOffsetIntoTwoHalves) {
   }
 }
 
-constexpr std::string_view PrintedAt0A0ABC = "000A:0ABC";
-constexpr std::string_view PrintedAt10 = "0000:0010";
-#endif
-
 struct ReportCase {
   ErrorNumber Number;
   std::string_view Message;
@@ -85,8 +55,8 @@ TEST_P(FatalReport, IsOneLineBetweenLineEnds) {
   StartConsole(machine.Get());
   int status = StatusOfEnd([&] { RaiseRunTimeError(GetParam().Number, AtOffset(0x000A0ABC)); });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(machine.Output.Bytes, "\r\n" + std::string(GetParam().Message) + " in module QUORB    at address " +
-                                      std::string(PrintedAt0A0ABC) + "\r\n");
+  EXPECT_EQ(machine.Output.Bytes,
+            "\r\n" + std::string(GetParam().Message) + " in module QUORB    at address 000A:0ABC\r\n");
   EXPECT_EQ(machine.ThisProcess.PausedMilliseconds, 0);
 }
 
@@ -138,7 +108,7 @@ TEST(ExitPause, FollowsTheReportAndEndsOnOneFreshKey) {
   const MemoryDisplay& display = machine.Memory.Display;
   EXPECT_EQ(display.RowText(1), "? 5");
   EXPECT_EQ(display.RowText(2), "");
-  EXPECT_EQ(display.RowText(3), "Division by zero in module QUORB    at address " + std::string(PrintedAt10));
+  EXPECT_EQ(display.RowText(3), "Division by zero in module QUORB    at address 0000:0010");
   EXPECT_EQ(display.RowText(4), "");
   EXPECT_EQ(display.RowText(5), "Hit any key to return to system");
   EXPECT_GT(machine.Memory.ThisProcess.PausedMilliseconds, 0);
@@ -185,8 +155,8 @@ TEST(ExitPause, AlsoOnADumbTerminal) {
   machine.Keys.Later = {Key::Character('k'), Key::Character('j')};
   StartConsole(machine.Get());
   EXPECT_EQ(StatusOfEnd([] { RaiseRunTimeError(OverflowError, AtOffset(0x10)); }), 0);
-  EXPECT_EQ(machine.Memory.Output.Bytes, "\r\nOverflow in module QUORB    at address " + std::string(PrintedAt10) +
-                                             "\r\n\r\nHit any key to return to system\r\n");
+  EXPECT_EQ(machine.Memory.Output.Bytes,
+            "\r\nOverflow in module QUORB    at address 0000:0010\r\n\r\nHit any key to return to system\r\n");
   EXPECT_GT(machine.Memory.ThisProcess.PausedMilliseconds, 0);
   EXPECT_TRUE(machine.Keys.Ahead.empty());
   EXPECT_EQ(machine.Keys.Later.size(), 1u);
