@@ -74,7 +74,7 @@ void EditLongLine(benchmark::State& state, bool atStart) {
     }
     machine.Keys.Press(Key::Character(13));
     int before = machine.Display.Flushes;
-    benchmark::DoNotOptimize(ReadInputLine());
+    benchmark::DoNotOptimize(ReadInputLine(nullptr));
     flushes += machine.Display.Flushes - before;
   }
   // Display updates for the whole line: the typing, the edits and Enter.

@@ -25,15 +25,25 @@
 
 namespace {
 
+// Counts the bytes of every frame, and a write for each release of frames
+// held, as the terminal's own sink makes one.
 class CountingSink final : public ByteSink {
  public:
   void Send(const char*, std::size_t count) override {
     Bytes += count;
-    ++Writes;
+    Held = true;
   }
-  void Reset() { Bytes = Writes = 0; }
+  void Release() override {
+    if (Held) ++Writes;
+    Held = false;
+  }
+  void Reset() {
+    Bytes = Writes = 0;
+    Held = false;
+  }
   std::size_t Bytes = 0;
   std::size_t Writes = 0;
+  bool Held = false;
 };
 
 // Thrown where the menu waits for a key: it is drawn, the cursor after "? ".
@@ -74,7 +84,7 @@ struct Draw {
 
 Draw DrawOnTerminal(std::string_view keys) {
   CountingSink sink;
-  TerminalScreen screen(80, 25, TerminalKind::Standard, sink);
+  TerminalScreen screen(80, 25, TerminalCapabilities{.Kind = TerminalKind::Standard}, sink);
   ScriptedKeyboard keyboard(keys, &sink);
   MemoryPlatform rest;
   Platform platform = rest.Get();
@@ -118,12 +128,13 @@ std::vector<std::uint8_t> FullScreen(char first) {
 
 void BM_FullScreenUpdate(benchmark::State& state) {
   CountingSink sink;
-  TerminalScreen screen(80, 25, TerminalKind::Standard, sink);
+  TerminalScreen screen(80, 25, TerminalCapabilities{.Kind = TerminalKind::Standard}, sink);
   const std::vector<std::uint8_t> screens[2] = {FullScreen('a'), FullScreen('A')};
   int which = 0;
   for (auto _ : state) {
     for (int row = 1; row <= 25; ++row) screen.PutCells(row, 1, &screens[which][(row - 1) * 80], 80);
     screen.Flush();
+    screen.Release();
     which ^= 1;
   }
   state.counters["bytes_per_update"] =

@@ -13,6 +13,15 @@ namespace {
 constexpr std::uint8_t Blank = ' ';
 constexpr std::uint8_t CarriageReturn = 13;
 constexpr std::uint8_t LineFeed = 10;
+// The control codes that act on the screen.
+constexpr std::uint8_t BellCode = 7;
+constexpr std::uint8_t TabCode = 9;
+constexpr std::uint8_t HomeCode = 11;
+constexpr std::uint8_t ClearCode = 12;
+constexpr std::uint8_t RightCode = 28;
+constexpr std::uint8_t LeftCode = 29;
+constexpr std::uint8_t UpCode = 30;
+constexpr std::uint8_t DownCode = 31;
 constexpr int TabWidth = 8;
 constexpr int KeyLabelWidth = 8;
 
@@ -21,7 +30,7 @@ constexpr int KeyLabelWidth = 8;
 // ---------------------------------------------------------------------------
 // The cells.
 
-// Rule 2 of the screen: a pending wrap is consumed here, so it never gives a
+// A line end: a pending wrap is consumed here, so it never gives a
 // second break.
 int DisplayCells::LineEndWithin(int lastRow) {
   State.CursorColumn = 1;
@@ -33,7 +42,7 @@ int DisplayCells::LineEndWithin(int lastRow) {
   return 1;
 }
 
-// Rule 1: any code shown as its glyph.
+// Any code shown as its glyph, after a pending wrap.
 int DisplayCells::GlyphWithin(std::uint8_t code, int lastRow) {
   const int scrolled = State.CursorColumn > State.Width ? LineEndWithin(lastRow) : 0;
   Display.PutCells(State.CursorRow, State.CursorColumn, &code, 1);
@@ -131,17 +140,17 @@ void CellOutput::Put(std::uint8_t code) {
   switch (code) {
     case CarriageReturn:
     case LineFeed: Cells.LineEndWithin(Cells.LastTextRow()); break;
-    case 7: Screen.Bell(); break;
-    case 9: Tab(); break;
-    case 11:
+    case BellCode: Screen.Bell(); break;
+    case TabCode: Tab(); break;
+    case HomeCode:
       state.CursorRow = 1;
       state.CursorColumn = 1;
       break;
-    case 12: Cells.Clear(); break;
-    case 28: CursorRight(); break;
-    case 29: CursorLeft(); break;
-    case 30: state.CursorRow = std::max(1, state.CursorRow - 1); break;
-    case 31: state.CursorRow = std::min(Cells.LastTextRow(), state.CursorRow + 1); break;
+    case ClearCode: Cells.Clear(); break;
+    case RightCode: CursorRight(); break;
+    case LeftCode: CursorLeft(); break;
+    case UpCode: state.CursorRow = std::max(1, state.CursorRow - 1); break;
+    case DownCode: state.CursorRow = std::min(Cells.LastTextRow(), state.CursorRow + 1); break;
     default: Cells.GlyphWithin(code, Cells.LastTextRow()); break;
   }
 }

@@ -80,3 +80,13 @@ void InputStatement(std::string_view prompt, std::initializer_list<InputTarget> 
 String PollKey();
 // Polls until a key is there and drops it.
 void WaitForKey();
+
+// ---------------------------------------------------------------------------
+// The ends of the program, which the runtime defines (runtime/termination.cpp).
+
+// Ctrl-C or Ctrl-Break during line input: "*Break*" at the cursor, then the end.
+[[noreturn]] void BreakProgram();
+
+// The normal end: choice 0 at the menu, or the end of redirected input during
+// a key poll.  Prints nothing.
+[[noreturn]] void EndProgram();

@@ -57,8 +57,9 @@ class ConsoleOutput {
   virtual void Bell() {}
   // One change is complete: it is shown now wherever someone may watch.
   virtual void Update() {}
-  // Input will be waited for, or the program ends: nothing may stay held.
-  virtual void Release() {}
+  // Input will be waited for, or the program ends: nothing may stay held,
+  // the display's updates first.
+  virtual void Release() { Screen.Release(); }
   virtual LineView& Line() = 0;
 
   // One change is complete: the output's Update, then the display's.

@@ -6,7 +6,8 @@
 
 namespace {
 
-std::optional<ConsoleRun> TheRun;
+// The console (console_run.h): empty until StartConsole.
+std::optional<ConsoleRun> Instance;
 
 // Standard output is the display, a dumb terminal, or a byte stream.
 ConsoleOutput& ChosenOutput(ConsoleRun& run, const Platform& platform) {
@@ -29,16 +30,13 @@ ConsoleRun::ConsoleRun(const Platform& platform)
   State.Height = std::max(2, display.Height());
   State.CursorRow = std::clamp(display.StartRow(), 1, State.Height - 1);
   State.CursorColumn = std::clamp(display.StartColumn(), 1, State.Width);
-  State.Redirected = !platform.OutputIsConsole;
-  State.DumbTerminal = State.Redirected && platform.OutputIsDumbTerminal;
-  State.Used = true;
   // A dumb terminal is the console too, with no screen of cells: someone at
   // the terminal reads what it shows.
-  Interactive = platform.InputIsConsole && (platform.OutputIsConsole || State.DumbTerminal);
+  Interactive = platform.InputIsConsole && (platform.OutputIsConsole || platform.OutputIsDumbTerminal);
 }
 
-ConsoleRun& Run() { return *TheRun; }
+ConsoleRun& TheConsole() { return *Instance; }
 
-void BeginRun(const Platform& platform) { TheRun.emplace(platform); }
+void BeginConsoleRun(const Platform& platform) { Instance.emplace(platform); }
 
-bool RunBegun() { return TheRun.has_value(); }
+bool ConsoleRunBegun() { return Instance.has_value(); }

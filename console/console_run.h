@@ -36,8 +36,15 @@ struct ConsoleRun {
   ConsoleInput& Input;  // one of the two inputs
 };
 
+// The console: the one ConsoleRun of the process, which the console's
+// operations (PrintString, InputStatement, PollKey and the others of
+// console.h, and the services of program_end.h) work on.  The shell and the
+// screens call those operations without a console to pass, as the program's
+// logic is written; below them, every output and input is handed its part of
+// the record when the record is built, and nothing else reaches it.
+//
 // A new run in place of the last one (StartConsole).
-void BeginRun(const Platform& platform);
-bool RunBegun();
+void BeginConsoleRun(const Platform& platform);
+bool ConsoleRunBegun();
 // The run that StartConsole began; there must be one.
-ConsoleRun& Run();
+ConsoleRun& TheConsole();

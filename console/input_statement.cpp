@@ -8,6 +8,7 @@
 #include "console/line_editor.h"
 #include "console/line_text.h"
 #include "console/screen_output.h"
+#include "numeric/code_address.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void Assign(const InputTarget& target, const HeldValue& value) {
   }
 }
 
-// Step 5 of the statement over the whole line, once: each field converted
+// The typed line converted once, as a whole: each field converted
 // while the claim is held, then a comma before the next field or the end of
 // the line after the last.  The values go to `values` in the order of the
 // targets; false on a syntax failure.
@@ -111,7 +112,7 @@ bool ParseFields(std::string_view line, std::initializer_list<InputTarget> targe
 
 [[gnu::noinline]] FieldValue ParseInputField(std::string_view line, int position, FieldType type) {
   if (type == FieldString) return ParseStringField(line, position);
-  const void* here = __builtin_return_address(0);
+  const void* here = CallerAddress();
   ScannedNumber number = ScanNumber(line, position);
   FieldValue field;
   field.Good = true;
@@ -134,7 +135,7 @@ bool ParseFields(std::string_view line, std::initializer_list<InputTarget> targe
 }
 
 [[gnu::noinline]] void InputStatement(std::string_view prompt, std::initializer_list<InputTarget> targets) {
-  const void* calledFrom = __builtin_return_address(0);
+  const void* calledFrom = CallerAddress();
   for (;;) {
     WriteText(prompt);
     WriteChar('?');

@@ -1,11 +1,35 @@
 // The input statement's parts for the console's own files and their tests:
-// the conversion of one field and the number scanner it uses.
+// the input claim, the conversion of one field and the number scanner it
+// uses.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "console/console.h"
+#include "numeric/run_time_error.h"
+
+// Thrown to the input statement when a run-time error is raised while it holds
+// its claim; it never escapes InputStatement.
+struct ClaimedRunTimeError {
+  ErrorNumber Number;
+};
+
+// The input claim: held by the input statement only while it converts the
+// fields of a typed line, for as long as a HeldInputClaim lives.  The claim is
+// given back on every way out of that scope, an exception included.  While
+// it is held, RaiseRunTimeError throws ClaimedRunTimeError.
+bool InputClaimHeld();
+class HeldInputClaim {
+ public:
+  HeldInputClaim();
+  ~HeldInputClaim();
+  HeldInputClaim(const HeldInputClaim&) = delete;
+  HeldInputClaim& operator=(const HeldInputClaim&) = delete;
+
+ private:
+  bool WasHeld;
+};
 
 // The value of one field, converted to its type.
 struct FieldValue {

@@ -4,6 +4,6 @@
 #include "console/console.h"
 #include "console/console_run.h"
 
-String PollKey() { return Run().Input.Poll(); }
+String PollKey() { return TheConsole().Input.Poll(); }
 
-void WaitForKey() { Run().Input.WaitForKey(); }
+void WaitForKey() { TheConsole().Input.WaitForKey(); }

@@ -73,8 +73,8 @@ Key KeyboardInput::TakeKey(LineView& line, bool insertMode) {
     if (Keys.KeyWaiting()) {
       key = Keys.TakeKey();
     } else {
-      Output.Release();
       line.Waiting(insertMode);
+      Output.Release();
       key = Keys.TakeKey();
       line.Waited();
     }

@@ -12,6 +12,8 @@
 #include "console/console_run.h"
 #include "console/line_editor.h"
 #include "console/screen_output.h"
+#include "numeric/code_address.h"
+#include "numeric/run_time_error.h"
 #include "platform/pc_keys.h"
 
 namespace {
@@ -22,13 +24,15 @@ constexpr int TabWidth = 8;
 constexpr std::uint8_t Esc = 27;
 
 struct LineEditor {
+  explicit LineEditor(LineView& view) : View(view) {}
+
   std::uint8_t Text[LineLimit] = {};
   int Length = 0;
   int Cursor = 0;  // 0..Length
   bool InsertMode = false;
   std::uint8_t Batch[BatchLimit] = {};  // typed ahead, not yet in the text
   int BatchLength = 0;
-  LineView& View = Run().Output.Line();
+  LineView& View;
 
   EditedLine Shown() const { return {Text, Length, Cursor}; }
 };
@@ -267,8 +271,9 @@ bool IsEscAndCharacter(Key key) {
 }  // namespace
 
 String ReadInputLine(const void* endOfInputAt) {
-  ConsoleInput& input = Run().Input;
-  LineEditor e;
+  ConsoleRun& console = TheConsole();
+  ConsoleInput& input = console.Input;
+  LineEditor e(console.Output.Line());
   e.View.Begin();
   for (;;) {
     Key key = input.TakeKey(e.View, e.InsertMode);
@@ -292,5 +297,3 @@ String ReadInputLine(const void* endOfInputAt) {
     }
   }
 }
-
-[[gnu::noinline]] String ReadInputLine() { return ReadInputLine(__builtin_return_address(0)); }

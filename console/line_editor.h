@@ -4,8 +4,7 @@
 
 #include "console/console.h"
 
-// Returns the finished line (0 to 255 characters).
-String ReadInputLine();
-// The same, with the code address that the end of the input is reported at
-// (error 62): the place the input statement was called from.
+// Returns the finished line (0 to 255 characters).  The end of redirected
+// input is reported (error 62) at `endOfInputAt`: the place the input
+// statement was called from.
 String ReadInputLine(const void* endOfInputAt);

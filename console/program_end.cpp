@@ -11,8 +11,8 @@
 #include "platform/cp437.h"
 
 void StartConsole(const Platform& platform) {
-  BeginRun(platform);
-  Run().Cells.Display.HideCursor();
+  BeginConsoleRun(platform);
+  TheConsole().Cells.Display.HideCursor();
   UpdateDisplay();
 }
 
@@ -30,31 +30,31 @@ void EchoBeforeStart(const Platform& platform, std::string_view text) {
   output.Flush();
 }
 
-bool ConsoleStarted() { return RunBegun(); }
+bool ConsoleStarted() { return ConsoleRunBegun(); }
 
-bool StreamsAreTheConsole() { return Run().Interactive; }
+bool StreamsAreTheConsole() { return TheConsole().Interactive; }
 
-Process& ConsoleProcess() { return *Run().Machine.ThisProcess; }
+Process& ConsoleProcess() { return *TheConsole().Machine.ThisProcess; }
 
-void DiscardTypedKeys() { Run().Input.DiscardTypedKeys(); }
+void DiscardTypedKeys() { TheConsole().Input.DiscardTypedKeys(); }
 
-void WaitForAnyKey() { Run().Input.WaitForAnyKey(); }
+void WaitForAnyKey() { TheConsole().Input.WaitForAnyKey(); }
 
 void RestoreCursor() {
-  Run().Cells.PlaceDisplayCursor();
-  Run().Cells.Display.RestoreCursor();
-  Run().Cells.InputCursorForgotten();
+  TheConsole().Cells.PlaceDisplayCursor();
+  TheConsole().Cells.Display.RestoreCursor();
+  TheConsole().Cells.InputCursorForgotten();
   UpdateDisplay();
 }
 
 void TeletypeText(std::string_view text) {
-  Run().Output.TeletypeText(text);
+  TheConsole().Output.TeletypeText(text);
   EndOutput();
 }
 
 void TeletypeLineEnd() {
-  Run().Output.TeletypeLineEnd();
+  TheConsole().Output.TeletypeLineEnd();
   EndOutput();
 }
 
-void ReleaseHeldOutput() { Run().Output.Release(); }
+void ReleaseHeldOutput() { TheConsole().Output.Release(); }

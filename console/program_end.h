@@ -1,5 +1,5 @@
 // The console's start, and all that the fatal report, the break and the exit
-// pause (numeric/termination.cpp) take from it.
+// pause (runtime/termination.cpp) take from it.
 #pragma once
 
 #include <string_view>

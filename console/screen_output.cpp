@@ -17,8 +17,8 @@ namespace {
 constexpr std::uint8_t Blank = ' ';
 constexpr std::uint8_t CarriageReturn = 13;
 
-ConsoleOutput& CurrentOutput() { return Run().Output; }
-DisplayCells& CurrentCells() { return Run().Cells; }
+ConsoleOutput& CurrentOutput() { return TheConsole().Output; }
+DisplayCells& CurrentCells() { return TheConsole().Cells; }
 
 void PutLineEnd() { CurrentOutput().Put(CarriageReturn); }
 
@@ -52,7 +52,7 @@ void PerformEnd(PrintEnd end) {
 
 const ConsoleState& Console() {
   static const ConsoleState NotStarted;
-  return RunBegun() ? Run().State : NotStarted;
+  return ConsoleRunBegun() ? TheConsole().State : NotStarted;
 }
 
 void EndOutput() {
@@ -75,7 +75,7 @@ void ClearScreen() {
 }
 
 void ToggleKeyLabelLine() {
-  ConsoleState& state = Run().State;
+  ConsoleState& state = TheConsole().State;
   state.KeyLabelLineShown = !state.KeyLabelLineShown;
   if (state.KeyLabelLineShown)
     CurrentCells().DrawKeyLabelLine();

@@ -32,7 +32,7 @@ void MakeRoom(int length);
 // as its glyph, with no control meaning).  MoveCursor and PutGlyph do not
 // update the display: the editor calls UpdateDisplay once a change is drawn.
 void MoveCursor(int row, int column);
-// At the cursor, wrapping and scrolling like WriteChar's rule 1; returns how
+// At the cursor, wrapping and scrolling as a printed glyph does; returns how
 // many rows the text area scrolled for it (0 or 1).
 int PutGlyph(std::uint8_t code);
 void SoundBell();

@@ -64,7 +64,10 @@ void StreamOutput::Put(std::string_view text) {
 
 int StreamOutput::Column() const { return State.StreamColumn; }
 
-void StreamOutput::Release() { Stream.Flush(); }
+void StreamOutput::Release() {
+  Screen.Release();
+  Stream.Flush();
+}
 
 // The stream gets the typed text at the end, where the screen would show it.
 void StreamLineView::Finish(const EditedLine& line) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "numeric/numeric.h"
+#include "numeric/run_time_error.h"
 
 using namespace numeric_detail;
 
@@ -30,10 +31,6 @@ bool IsZero(Representation x) { return PartsOf(x).Significand == 0; }
 void InitNumerics() { SetUpUnit(); }
 
 namespace numeric_detail {
-
-#if !defined(__x86_64__)
-const void* ReturnPoint() { return __builtin_return_address(0); }
-#endif
 
 void StoreFault(const void* where) { RaiseRunTimeError(OverflowError, where); }
 
@@ -63,7 +60,7 @@ void ArithmeticFault(Extended left, Extended right, char operation, const void* 
   // One unsigned compare covers both ends of the range.
   std::uint64_t offset = static_cast<std::uint64_t>(rounded) - static_cast<std::uint64_t>(LongLow);
   if (offset > static_cast<std::uint64_t>(LongHigh - LongLow)) [[unlikely]]
-    StoreFault(__builtin_return_address(0));
+    StoreFault(CallerAddress());
   return static_cast<Long>(rounded);
 }
 

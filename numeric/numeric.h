@@ -1,5 +1,4 @@
-// The numeric model, the power and long-integer operations, run-time errors
-// and the ways the program ends.
+// The numeric model and the power and long-integer operations.
 //
 // Every expression of the program is evaluated in Extended: each operand
 // enters with exactly its stored value, each operation rounds its exact result
@@ -14,11 +13,16 @@
 //   finite nonzero value divided by zero           -> error 11 "Division by zero"
 //   a rounded result beyond its format's range     -> error 6  "Overflow"
 //   underflow, inexact                             -> no fault
+//
+// A fault is reported through RaiseRunTimeError (numeric/run_time_error.h),
+// which the program's runtime defines.
 #pragma once
 
 #include <cstdint>
 #include <limits>
 #include <string_view>
+
+#include "numeric/code_address.h"
 
 using Single = float;
 using Double = double;
@@ -28,66 +32,6 @@ static_assert(std::numeric_limits<Single>::is_iec559 && sizeof(Single) == 4);
 static_assert(std::numeric_limits<Double>::is_iec559 && sizeof(Double) == 8);
 
 enum Ordering { Less, Equal, Greater };
-
-// ---------------------------------------------------------------------------
-// Run-time errors.
-
-using ErrorNumber = int;
-inline constexpr ErrorNumber IllegalFunctionCall = 5;
-inline constexpr ErrorNumber OverflowError = 6;
-inline constexpr ErrorNumber DivisionByZero = 11;
-inline constexpr ErrorNumber TypeMismatch = 13;
-inline constexpr ErrorNumber InputPastEndOfFile = 62;
-inline constexpr ErrorNumber UnprintableError = 255;
-
-// The message of an error number; "Unprintable error" for a number that has
-// no text of its own.
-std::string_view MessageText(ErrorNumber number);
-
-// Where a failing operation was entered from: the offset of that place in the
-// program's code, split into two 16-bit halves (printed as XXXX:XXXX).  It is
-// the same in every run of one build; `addr2line -i -e quorbinette 0xSSSSOOOO`
-// names the source line.
-struct FaultLocation {
-  std::uint16_t Segment = 0;
-  std::uint16_t Offset = 0;
-};
-FaultLocation LocationOf(const void* codeAddress);
-
-// Thrown to the input statement when a run-time error is raised while it holds
-// InputClaim; it never escapes InputStatement.
-struct ClaimedRunTimeError {
-  ErrorNumber Number;
-};
-
-// InputClaim: held by the input statement only while it converts the fields
-// of a typed line, for as long as a HeldInputClaim lives.  The claim is given
-// back on every way out of that scope, an exception included.
-bool InputClaimHeld();
-class HeldInputClaim {
- public:
-  HeldInputClaim();
-  ~HeldInputClaim();
-  HeldInputClaim(const HeldInputClaim&) = delete;
-  HeldInputClaim& operator=(const HeldInputClaim&) = delete;
-
- private:
-  bool WasHeld;
-};
-
-// Ends the program with the one-line report, or, while InputClaim is held,
-// hands the number to the input statement.  `where` is the code address just
-// after the call of the operation that failed.
-[[noreturn]] void RaiseRunTimeError(ErrorNumber number, const void* where);
-
-// Ctrl-C or Ctrl-Break during line input: "*Break*" at the cursor, then the end.
-[[noreturn]] void BreakProgram();
-
-// The normal end: choice 0 at the menu, or the end of redirected input during
-// a key poll.  Prints nothing.
-[[noreturn]] void EndProgram();
-
-// StartProgram, the start-up, is the entry point's: numeric/start_program.h.
 
 // ---------------------------------------------------------------------------
 // Extended: the one type of all arithmetic.
@@ -155,26 +99,8 @@ inline ExtendedParts Decompose(Extended x) { return numeric_detail::PartsOf(nume
 
 // The four operations.  A result that is not finite although both operands
 // are is a fault; so is a NaN result.  The checks are inlined into the caller
-// so that a fault's location is the caller's own code.
+// so that a fault's location is the caller's own code (CodeAddressHere).
 namespace numeric_detail {
-#if defined(__x86_64__)
-// The address of this point of the caller's code (x86-64 RIP-relative LEA
-// of its own address, which the debug information places in the inlined
-// operator; the instructions after it may be shared with other operators).
-// A fault of an operator reports it: the return address of the function that
-// the operator is inlined into would name that function's caller instead.
-[[gnu::always_inline]] inline const void* CodeAddressHere() {
-  const void* here;
-  asm volatile("1: lea 1b(%%rip), %0" : "=r"(here));
-  return here;
-}
-#else
-// The return address of a call that is never inlined: the point just after
-// the call in the caller's own code.
-[[gnu::noinline]] const void* ReturnPoint();
-[[gnu::always_inline]] inline const void* CodeAddressHere() { return ReturnPoint(); }
-#endif
-
 [[gnu::always_inline]] inline Extended Checked(Representation left, Representation right, Representation result,
                                                char operation) {
   if (IsFinite(result)) [[likely]]

@@ -31,6 +31,7 @@
 
 #include "numeric/numeric.h"
 #include "numeric/power_steps.h"
+#include "numeric/run_time_error.h"
 
 using namespace numeric_detail;
 
@@ -77,7 +78,7 @@ Extended TwoTo(Extended t) {
 }  // namespace
 
 [[gnu::noinline]] Extended PowerOf(Extended base, Extended exponent) {
-  const void* where = __builtin_return_address(0);
+  const void* where = CallerAddress();
   if (IsNaN(Access::Of(base)) || IsNaN(Access::Of(exponent))) RaiseRunTimeError(OverflowError, where);
   if (CountsAsZero(exponent)) return Long{1};
   if (CountsAsZero(base)) {

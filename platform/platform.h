@@ -1,8 +1,9 @@
 // What the program needs from the machine: a text display of character
 // cells, a keyboard, the standard byte streams and the process.  The console
-// layer reaches the machine only through these interfaces; the terminal
-// implementation lives in terminal_platform.h, the in-memory one of the tests
-// in tests/support/memory_platform.h.
+// layer reaches the machine only through these interfaces.  Each system's
+// backend implements them in a folder of its own (platform/posix/ for Linux
+// and the other POSIX systems) and defines OpenPlatform; the in-memory
+// machine of the tests is tests/support/memory_platform.h.
 #pragma once
 
 #include <cstddef>
@@ -40,9 +41,12 @@ class TextDisplay {
   virtual void RestoreCursor() = 0;
   virtual void Bell() = 0;
 
-  // Ends one update: whatever changed since the last Flush reaches the
-  // screen now (a terminal gets it in one write).
+  // Ends one update: whatever changed since the last Flush is drawn, or
+  // held for the screen until Release.
   virtual void Flush() = 0;
+  // The program is about to wait for a key, or to end: every update held
+  // goes out now (a terminal gets them in one write).
+  virtual void Release() {}
 };
 
 // ---------------------------------------------------------------------------
@@ -150,3 +154,9 @@ struct Platform {
   // return, line feed, backspace and the bell.  OutputIsConsole is false.
   bool OutputIsDumbTerminal = false;
 };
+
+// The machine of this process, opened on the first call (later calls return
+// the same): defined by the system's backend.  The display, the keyboard and
+// the streams follow from what the standard streams are; the terminal is put
+// back as it was found on every way out.
+Platform OpenPlatform();

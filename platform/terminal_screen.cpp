@@ -129,9 +129,6 @@ std::size_t EmergencyResetSequence(const TerminalCapabilities& capabilities, int
 }
 
 // Without a description: the xterm set, and the Linux console's own shapes.
-TerminalScreen::TerminalScreen(int width, int height, TerminalKind kind, ByteSink& sink)
-    : TerminalScreen(width, height, TerminalCapabilities{.Kind = kind}, sink) {}
-
 TerminalScreen::TerminalScreen(int width, int height, const TerminalCapabilities& capabilities, ByteSink& sink)
     : W(std::max(width, 1)), H(std::max(height, 1)), Can(capabilities), Sink(sink) {
   const auto cells = static_cast<std::size_t>(W) * static_cast<std::size_t>(H);

@@ -12,41 +12,15 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/terminal_capabilities.h"
 
-// Where the renderer's bytes go: one Send per update.
+// Where the renderer's bytes go: one Send per update, which the sink may
+// hold until Release.
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual void Send(const char* bytes, std::size_t count) = 0;
-};
-
-// The Linux console shapes its cursor with its own sequence and prints a
-// stray character for the xterm one; everything else takes the xterm one.
-enum class TerminalKind { Standard, LinuxConsole };
-
-// A fixed control string of the terminal's description (smkx, rmkx).
-struct ControlString {
-  static constexpr int Capacity = 31;
-  char Bytes[Capacity] = {};
-  std::uint8_t Length = 0;
-  std::string_view View() const { return {Bytes, Length}; }
-};
-
-// Which of the renderer's optional sequences the terminal takes.  Cursor
-// placement (CUP), erasing (ED, EL), SGR 0, DECSC and DECRC every ANSI
-// terminal takes; the rest only one that declares it, except that with no
-// description at all the xterm set is assumed.
-struct TerminalCapabilities {
-  TerminalKind Kind = TerminalKind::Standard;
-  bool CursorVisibility = true;  // DECTCEM (civis, cnorm)
-  bool CursorStyle = true;       // DECSCUSR (Ss); the Linux console has its own
-  bool ColumnMove = true;        // CHA (hpa)
-  bool ScrollRegion = true;      // DECSTBM (csr)
-  // The first update asks for the cursor style (DECRQSS) and then for the
-  // device attributes, whose answer every terminal gives, as a sentinel.
-  bool AskCursorStyle = false;
-  ControlString KeypadTransmit = {};  // smkx: with the first update and after each redraw request
-  ControlString KeypadLocal = {};     // rmkx: on leaving
+  virtual void Release() {}
 };
 
 // Bytes that put a terminal back in a sane state from any state the renderer
@@ -82,7 +56,6 @@ class TerminalScreen : public TerminalDisplay {
  public:
   // A display of width x height cells (both at least 1) that draws into `sink`.
   TerminalScreen(int width, int height, const TerminalCapabilities& capabilities, ByteSink& sink);
-  TerminalScreen(int width, int height, TerminalKind kind, ByteSink& sink);
 
   int Width() const override { return W; }
   int Height() const override { return H; }
@@ -98,6 +71,7 @@ class TerminalScreen : public TerminalDisplay {
   void RestoreCursor() override;
   void Bell() override { ++PendingBells; }
   void Flush() override;
+  void Release() override { Sink.Release(); }
 
   // The next Flush draws the whole screen again.
   void RequestRedraw() override;
@@ -198,6 +172,7 @@ class TerminalBackdrop : public TerminalDisplay {
   void RestoreCursor() override {}
   void Bell() override { ++PendingBells; }
   void Flush() override;
+  void Release() override { Sink.Release(); }
 
   void RequestRedraw() override;
   void Leave() override;

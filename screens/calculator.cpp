@@ -1,6 +1,6 @@
 // Choice 4: multiply, subtract, divide or add two numbers in double
 // precision, carrying each answer into the next calculation.
-#include "screens/screens.h"
+#include "shell/menu_screens.h"
 
 namespace {
 

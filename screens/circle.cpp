@@ -1,5 +1,5 @@
 // Choice 6: the area and circumference of a circle from its diameter.
-#include "screens/screens.h"
+#include "shell/menu_screens.h"
 
 namespace {
 

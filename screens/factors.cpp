@@ -7,7 +7,7 @@
 // their cofactors N / d from the largest d down.  That lists exactly what the
 // trial loop lists (every divisor below N, rising), with at most about
 // 2 sqrt(N) steps in all and nothing stored.
-#include "screens/screens.h"
+#include "shell/menu_screens.h"
 
 namespace {
 

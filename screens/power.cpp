@@ -1,5 +1,5 @@
 // Choice 5: a number raised to a power, in double precision.
-#include "screens/screens.h"
+#include "shell/menu_screens.h"
 
 void PowerScreen(ProgramVariables& v) {
   do {

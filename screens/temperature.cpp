@@ -1,6 +1,6 @@
 // Choices 1 and 2: a temperature from Fahrenheit to Celsius and back, in
 // single precision.
-#include "screens/screens.h"
+#include "shell/menu_screens.h"
 
 namespace {
 

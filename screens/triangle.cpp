@@ -1,7 +1,7 @@
 // Choices 7 and 8: the hypotenuse, or a missing side, of a right triangle.
 // Every square and square root is taken with PowerOf; the intermediate values
 // are Extended, so the squares never overflow.
-#include "screens/screens.h"
+#include "shell/menu_screens.h"
 
 namespace {
 

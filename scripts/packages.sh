@@ -9,12 +9,13 @@ BuildPackagesWhy="to build the program: the C++20 compiler, CMake and Ninja"
 
 TestPackages=(libgtest-dev libbenchmark-dev libfmt-dev libgmp-dev libmpfr-dev libvterm-dev pkg-config
               ncurses-bin ncurses-base ncurses-term console-data groff-base man-db
-              xvfb xterm stterm tmux screen xdotool)
+              xvfb xterm stterm tmux screen xdotool strace)
 TestPackagesWhy="for the tests and the benchmarks: GoogleTest and Google Benchmark, {fmt} (a peer the benchmarks
   measure against), GMP and MPFR (the exact
   references), libvterm and pkg-config (the terminal emulator the tests read the screen with), the terminfo
   entries and the Linux console's character set, groff and man for the manual page, Xvfb, xterm, st, tmux,
-  GNU screen and xdotool for the runs in real emulators and multiplexers"
+  GNU screen and xdotool for the runs in real emulators and multiplexers, strace for the count of the writes
+  to a terminal"
 
 CheckPackages=(clang-format clang-tidy)
 CheckPackagesWhy="for the checks of the code: clang-format and clang-tidy"
@@ -24,6 +25,10 @@ FuzzPackagesWhy="for the fuzz targets: clang with libFuzzer"
 
 ClangPackages=(clang)
 ClangPackagesWhy="for the builds with clang: clang itself (it takes g++'s C++ library)"
+
+PortablePackages=(g++-mingw-w64-x86-64-posix clang libc++-dev-wasm32 wasi-libc)
+PortablePackagesWhy="for the builds of the portable core for other systems: MinGW-w64's C++ compiler for Windows,
+  clang with the WebAssembly C++ library and WASI's C library for wasm32"
 
 PackagePackages=(dpkg-dev debhelper)
 PackagePackagesWhy="to build the Debian package: dpkg-dev and debhelper"

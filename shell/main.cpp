@@ -3,11 +3,11 @@
 // sequence, which runs the menu shell.
 #include <optional>
 
-#include "numeric/start_program.h"
-#include "platform/terminal_platform.h"
+#include "platform/platform.h"
+#include "runtime/runtime.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
   if (const std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
-  StartProgram(OpenTerminalPlatform(), RunMenuShell);
+  StartProgram(OpenPlatform(), RunMenuShell);
 }

@@ -2,7 +2,7 @@
 // screens, and the shared closing question.
 #include <iterator>
 
-#include "screens/screens.h"
+#include "shell/menu_screens.h"
 #include "shell/shell.h"
 
 namespace {
@@ -46,7 +46,7 @@ void MainMenu(ProgramVariables& v) {
     bool chosen = false;
     for (Long choice = 1; choice <= Choices && !chosen; ++choice) {
       if (CompareReal(v.MenuChoice, choice) == Equal) {
-        MenuScreens[choice - 1].Run(v);
+        MenuScreens[choice - 1].Enter(v);
         chosen = true;
       }
     }

@@ -20,12 +20,10 @@ add_link_options(-fexceptions -sEXIT_RUNTIME=1 -sSINGLE_FILE=1 -sALLOW_MEMORY_GR
 # start again); node runs it at once.  Its waits for keys and time are awaits
 # of the page's event loop (Asyncify).  It is linked without its debug
 # information, which with this emscripten would keep the function names in
-# the file and the JavaScript unminified (a third of its size); the names go
-# into TARGET.js.symbols beside it instead, which scripts/web-symbolize reads
-# to name the function of a fault's address, and which the page does not load.
+# the file and its JavaScript unminified: a third of its size.
 function(QuorbWebProgram target)
   target_link_options(${target} PRIVATE
-    -g0 --emit-symbol-map
+    -g0
     -sMODULARIZE=1 -sEXPORT_NAME=Quorbinette -sENVIRONMENT=web,node
     -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['quorb_web_wait_input','quorb_web_sleep']"
     "SHELL:--extern-post-js ${QUORB_WEB_DIR}/node_main.js")

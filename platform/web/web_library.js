@@ -91,35 +91,4 @@ mergeInto(LibraryManager.library, {
     if (lengthBytesUTF8(value) + 1 > capacity) return -1;
     return stringToUTF8(value, buffer, capacity);
   },
-
-  // Temporary, until the fault location has a header of its own: the place
-  // of a call, read off the engine's stack.  `functions` holds function
-  // pointers (table indices); the innermost running call of one of them is
-  // looked for, and the offset of the call through which it was entered is
-  // the answer: the byte offset, in the WebAssembly module, of the call
-  // instruction in its caller, as V8 (Chromium, node) and Firefox write it in
-  // a stack trace (`wasm-function[12]:0x3a4f`).  0 where the engine writes
-  // none.
-  quorb_web_caller_offset: function(functions, count) {
-    var wanted = [];
-    for (var i = 0; i < count; i++) {
-      var pointer = HEAP32[(functions >> 2) + i];
-      var entry = pointer > 0 && pointer < wasmTable.length ? wasmTable.get(pointer) : null;
-      if (entry) wanted.push(String(entry.name));
-    }
-    var limit = Error.stackTraceLimit;
-    Error.stackTraceLimit = Infinity;
-    var stack = String(new Error().stack);
-    Error.stackTraceLimit = limit;
-    var frames = [];
-    var pattern = /wasm-function\[(\d+)\]:0x([0-9a-fA-F]+)/;
-    stack.split('\n').forEach(function(line) {
-      var found = pattern.exec(line);
-      if (found) frames.push({ index: found[1], offset: parseInt(found[2], 16) });
-    });
-    for (var k = 0; k + 1 < frames.length; k++) {
-      if (wanted.indexOf(frames[k].index) >= 0) return frames[k + 1].offset >>> 0;
-    }
-    return 0;
-  },
 });

@@ -19,10 +19,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
-#include "platform/terminal_platform.h"
+#include "platform/terminal_capabilities.h"
 #include "platform/terminal_screen.h"
 
 extern "C" {
@@ -52,10 +53,19 @@ namespace {
 // ---------------------------------------------------------------------------
 // The page.
 
-// The renderer's frames go to xterm.js.
+// The renderer's frames go to xterm.js, held until the program waits for a
+// key or ends (Release), so that the terminal takes each change whole.
 class PageSink final : public ByteSink {
  public:
-  void Send(const char* bytes, std::size_t count) override { quorb_web_draw(bytes, count); }
+  void Send(const char* bytes, std::size_t count) override { Held.append(bytes, count); }
+  void Release() override {
+    if (Held.empty()) return;
+    quorb_web_draw(Held.data(), Held.size());
+    Held.clear();
+  }
+
+ private:
+  std::string Held;
 };
 
 // What xterm.js takes of the renderer's sequences: everything an xterm
@@ -284,6 +294,7 @@ class WebProcess final : public Process {
     if (Screen != nullptr) {
       Screen->Flush();
       Screen->Leave();
+      Screen->Release();
     }
     std::exit(status);
   }
@@ -296,22 +307,30 @@ class WebProcess final : public Process {
 
 }  // namespace
 
-// Temporary: the name by which the program's entry point opens its machine,
-// until each backend defines the one entry point of its own.
-Platform OpenTerminalPlatform() {
-  if (quorb_web_in_page() != 0) {
-    static PageSink sink;
-    static TerminalScreen screen(80, 25, PageCapabilities(), sink);
-    static PageKeyboard keys;
-    static NoInput input;
-    static PageOutput output;
-    static WebProcess process(output, &screen);
-    return Platform{&screen, &keys, &input, &output, &process, true, true, false};
-  }
+namespace {
+
+Platform OpenInPage() {
+  static PageSink sink;
+  static TerminalScreen screen(80, 25, PageCapabilities(), sink);
+  static PageKeyboard keys;
+  static NoInput input;
+  static PageOutput output;
+  static WebProcess process(output, &screen);
+  return Platform{&screen, &keys, &input, &output, &process, true, true, false};
+}
+
+Platform OpenUnderNode() {
   static NoDisplay display;
   static NoKeyboard keys;
   static NodeInput input;
   static NodeOutput output;
   static WebProcess process(output, nullptr);
   return Platform{&display, &keys, &input, &output, &process, false, false, false};
+}
+
+}  // namespace
+
+Platform OpenPlatform() {
+  static const Platform opened = quorb_web_in_page() != 0 ? OpenInPage() : OpenUnderNode();
+  return opened;
 }

@@ -35,7 +35,7 @@ void CheckLine(const std::vector<Key>& keys, std::size_t count) {
   StartConsole(machine.Get());
   for (std::size_t i = 0; i < count; ++i) machine.Keys.Press(keys[i]);
   machine.Keys.Press(Key::Character(13));
-  String line = ReadInputLine();
+  String line = ReadInputLine(nullptr);
   if (line.Length() > String::Capacity) __builtin_trap();
   const int width = machine.Display.Width();
   for (int i = 0; i < line.Length(); ++i)

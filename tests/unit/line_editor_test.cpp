@@ -92,7 +92,7 @@ struct Editor {
   }
   std::string Read(std::string_view script) {
     for (Key key : Keys(script)) Machine.Keys.Press(key);
-    String line = ReadInputLine();
+    String line = ReadInputLine(nullptr);
     return std::string(line.View());
   }
   std::string Row(int row) const { return Machine.Display.RowText(row); }
@@ -220,7 +220,7 @@ TEST(LineEditorCursor, ShownOnlyWhileWaitingInTheShapeOfTheMode) {
   Platform platform = machine.Get();
   platform.Keys = &keys;
   StartConsole(platform);
-  String line = ReadInputLine();
+  String line = ReadInputLine(nullptr);
   EXPECT_EQ(line.View(), "dbc");
   std::string shapes;
   for (const WaitingKeyboard::Wait& wait : keys.Waits)
@@ -321,7 +321,7 @@ struct DumbTerminal {
   std::string Read(std::string_view prompt, std::string_view script) {
     WriteText(prompt);
     for (Key key : Keys(script)) Machine.Keys.Press(key);
-    String line = ReadInputLine();
+    String line = ReadInputLine(nullptr);
     Term.Feed(std::string_view(Machine.Output.Bytes).substr(Fed));
     Fed = Machine.Output.Bytes.size();
     return std::string(line.View());

@@ -3,7 +3,9 @@
 
 #include <functional>
 
+#include "console/input_statement.h"
 #include "numeric/numeric.h"
+#include "numeric/run_time_error.h"
 
 inline constexpr ErrorNumber NoError = 0;
 

@@ -260,14 +260,13 @@ TEST(ScreenOutput, StartTakesTheDisplaysSizeAndCursor) {
   EXPECT_EQ(Console().Height, 25);
   EXPECT_EQ(bottom.Row(), 24);
   EXPECT_EQ(bottom.Column(), 10);
-  EXPECT_FALSE(Console().Redirected);
-  EXPECT_TRUE(Console().Used);
 
   Screen middle(MemoryDisplay(80, 25, 7, 3));
   EXPECT_EQ(middle.Row(), 7);
   EXPECT_EQ(middle.Column(), 3);
   PrintString("x", Joined);
   EXPECT_EQ(middle.Machine.Display.Cell(7, 3), 'x');
+  EXPECT_EQ(middle.Machine.Output.Bytes, "") << "the display is the output";
 }
 
 TEST(ScreenOutput, EveryOperationReachesTheDisplayAndLeavesTheCursorHidden) {
@@ -401,7 +400,6 @@ TEST(RedirectedOutput, BytesAndStreamColumn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Screen screen(MemoryDisplay{}, true);
-    EXPECT_TRUE(Console().Redirected);
     c.Print();
     EXPECT_EQ(screen.Machine.Output.Bytes, c.Bytes);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen.Text(row), "") << "row " << row;

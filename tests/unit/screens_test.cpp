@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/program_end.h"
-#include "screens/screens.h"
+#include "shell/menu_screens.h"
 #include "tests/support/memory_platform.h"
 
 namespace {

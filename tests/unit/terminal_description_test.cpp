@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_description.h"
+#include "platform/posix/terminal_description.h"
 #include "terminfo_text.h"
 
 namespace {
@@ -130,15 +130,15 @@ TEST_F(TerminalDescription, CursorAddressingDecides) {
       {nullptr, true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(TerminalCanPlaceCursor(c.Term, places), c.CanPlace) << (c.Term ? c.Term : "(unset)");
+    EXPECT_EQ(DescribeTerminal(c.Term, places).CanPlaceCursor, c.CanPlace) << (c.Term ? c.Term : "(unset)");
 }
 
 TEST_F(TerminalDescription, FoundThroughTheDirectoryList) {
   const std::string dirs = "/nonexistent:" + Root + ":";
-  EXPECT_TRUE(TerminalCanPlaceCursor("quorb-cup", {nullptr, dirs.c_str(), nullptr}));
-  EXPECT_TRUE(TerminalCanPlaceCursor("xterm", {nullptr, dirs.c_str(), nullptr}))
+  EXPECT_TRUE(DescribeTerminal("quorb-cup", {nullptr, dirs.c_str(), nullptr}).CanPlaceCursor);
+  EXPECT_TRUE(DescribeTerminal("xterm", {nullptr, dirs.c_str(), nullptr}).CanPlaceCursor)
       << "the empty entry: the system places";
-  EXPECT_FALSE(TerminalCanPlaceCursor("quorb-cup", {nullptr, nullptr, "/nonexistent"}));
+  EXPECT_FALSE(DescribeTerminal("quorb-cup", {nullptr, nullptr, "/nonexistent"}).CanPlaceCursor);
 }
 
 // An empty entry of the list stands for the system places just where it
@@ -148,8 +148,8 @@ TEST_F(TerminalDescription, AnEmptyEntryOfTheListIsTheSystemPlacesInItsTurn) {
   if (!StringCapabilities("xterm")) GTEST_SKIP() << "no terminfo entry for xterm";
   Add("x", "xterm", Description("xterm", 0, 1, false, false));
   const std::string systemFirst = ":" + Root, ownFirst = Root + ":";
-  EXPECT_TRUE(TerminalCanPlaceCursor("xterm", {nullptr, systemFirst.c_str(), nullptr}));
-  EXPECT_FALSE(TerminalCanPlaceCursor("xterm", {nullptr, ownFirst.c_str(), nullptr}));
+  EXPECT_TRUE(DescribeTerminal("xterm", {nullptr, systemFirst.c_str(), nullptr}).CanPlaceCursor);
+  EXPECT_FALSE(DescribeTerminal("xterm", {nullptr, ownFirst.c_str(), nullptr}).CanPlaceCursor);
 }
 
 // A machine without any description database is not taken for a dumb
@@ -157,12 +157,12 @@ TEST_F(TerminalDescription, AnEmptyEntryOfTheListIsTheSystemPlacesInItsTurn) {
 // With a database, an entry it lacks is.
 TEST_F(TerminalDescription, NoDatabaseAtAllIsNoDumbTerminal) {
   const TerminfoPlaces nowhere = {"/nonexistent-a", "/nonexistent-b", "/nonexistent-c", "/nonexistent-d"};
-  EXPECT_TRUE(TerminalCanPlaceCursor("xterm", nowhere));
-  EXPECT_TRUE(TerminalCanPlaceCursor("quorb-missing", nowhere));
+  EXPECT_TRUE(DescribeTerminal("xterm", nowhere).CanPlaceCursor);
+  EXPECT_TRUE(DescribeTerminal("quorb-missing", nowhere).CanPlaceCursor);
   const std::string root = Root;
   const TerminfoPlaces onlyOurs = {nullptr, nullptr, nullptr, root.c_str()};
-  EXPECT_FALSE(TerminalCanPlaceCursor("quorb-missing", onlyOurs));
-  EXPECT_TRUE(TerminalCanPlaceCursor("quorb-cup", onlyOurs));
+  EXPECT_FALSE(DescribeTerminal("quorb-missing", onlyOurs).CanPlaceCursor);
+  EXPECT_TRUE(DescribeTerminal("quorb-cup", onlyOurs).CanPlaceCursor);
 }
 
 // A keypad transmit mode that cannot be left is not entered, and the cursor
@@ -207,7 +207,7 @@ TEST_F(TerminalDescription, EntriesThatAreNoRegularFilesAreNotOpenedForGood) {
   const TerminfoPlaces places = {Root.c_str(), nullptr, nullptr};
   for (const char* term : {"quorb-fifo", "quorb-folder"}) {
     SCOPED_TRACE(term);
-    auto looked = std::async(std::launch::async, [&] { return TerminalCanPlaceCursor(term, places); });
+    auto looked = std::async(std::launch::async, [&] { return DescribeTerminal(term, places).CanPlaceCursor; });
     if (looked.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
       ADD_FAILURE() << "the look-up waits on the entry";
       const int writer = open((Root + "/q/quorb-fifo").c_str(), O_WRONLY | O_NONBLOCK);  // lets it go

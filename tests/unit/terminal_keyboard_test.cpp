@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/pc_keys.h"
-#include "platform/terminal_keyboard.h"
+#include "platform/posix/terminal_keyboard.h"
 
 namespace {
 

@@ -14,12 +14,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/terminal_platform.h"
+#include "platform/platform.h"
 
 namespace {
 
-// The child: opens the platform, shows HELLO, and ends through the platform
-// on the first key: status 42 for a break, the code of a character.
+// The child: opens the platform, shows HELLO (released, as before a wait),
+// and ends through the platform on the first key: status 42 for a break, the
+// code of a character.
 [[noreturn]] void RunChild(int terminal) {
   setpgid(0, 0);  // a process group of its own with a parent in the session, as under a shell
   dup2(terminal, STDIN_FILENO);
@@ -27,10 +28,11 @@ namespace {
   setenv("TERM", "xterm", 1);
   const rlimit noCore = {0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
-  const Platform platform = OpenTerminalPlatform();
+  const Platform platform = OpenPlatform();
   const std::uint8_t hello[] = {'H', 'E', 'L', 'L', 'O'};
   platform.Display->PutCells(1, 1, hello, 5);
   platform.Display->Flush();
+  platform.Display->Release();
   const Key key = platform.Keys->TakeKey();
   if (key == Key::BreakKey()) platform.ThisProcess->End(42);
   if (key.Kind == KeyKind::Character) platform.ThisProcess->End(key.Code);

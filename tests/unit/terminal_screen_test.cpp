@@ -25,7 +25,7 @@ class RecordingSink final : public ByteSink {
 // A screen, the emulator it draws into, and a reference model of the cells.
 struct Rig {
   explicit Rig(int width = 80, int height = 25, TerminalKind kind = TerminalKind::Standard)
-      : Screen(width, height, kind, Sink), Term(height, width), Model(width, height) {}
+      : Screen(width, height, TerminalCapabilities{.Kind = kind}, Sink), Term(height, width), Model(width, height) {}
   Rig(int width, int height, const TerminalCapabilities& capabilities)
       : Screen(width, height, capabilities, Sink), Term(height, width), Model(width, height) {}
 

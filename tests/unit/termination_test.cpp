@@ -9,21 +9,24 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/input_statement.h"
 #include "console/program_end.h"
 #include "console/screen_output.h"
+#include "numeric/code_address.h"
 #include "numeric/numeric.h"
-#include "numeric/start_program.h"
+#include "numeric/run_time_error.h"
+#include "runtime/runtime.h"
 #include "shell/shell.h"
 #include "tests/support/memory_platform.h"
 #include "tests/unit/process_end.h"
 
-extern "C" const char __executable_start;
-
 namespace {
 
-// A code address at `offset` from the start of the program's image.
+// A code address at `offset` from the start of the program's image, found
+// from the offset of this very function.
 const void* AtOffset(std::uintptr_t offset) {
-  return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&__executable_start) + offset);
+  const auto here = reinterpret_cast<std::uintptr_t>(&AtOffset);
+  return reinterpret_cast<const void*>(here - ImageOffsetOf(reinterpret_cast<const void*>(here)) + offset);
 }
 
 TEST(FaultLocation, SplitsTheOffsetIntoTwoHalves) {

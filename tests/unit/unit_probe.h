@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "numeric/numeric.h"
+#include "numeric/run_time_error.h"
 
 struct Outcome {
   ExtendedParts Value;  // an Extended result

@@ -1,4 +1,4 @@
-#include "platform/terminal_description.h"
+#include "platform/posix/terminal_description.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -393,10 +393,6 @@ TerminalDescription DescribeTerminal(const char* term, const TerminfoPlaces& pla
   description.CanPlaceCursor = IsAnsiCursorAddress(entry.String(CursorAddress));
   if (description.CanPlaceCursor) ReadCapabilities(entry, description);
   return description;
-}
-
-bool TerminalCanPlaceCursor(const char* term, const TerminfoPlaces& places) {
-  return DescribeTerminal(term, places).CanPlaceCursor;
 }
 
 TerminalKind TerminalKindOf(const char* term) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-#include "platform/terminal_keyboard.h"
+#include "platform/posix/wake_ups.h"
 
 // A standard descriptor that the parent left closed is opened on /dev/null
 // before the platform opens anything, so that none of its own descriptors

@@ -1,7 +1,9 @@
-// The eight calculation screens and the menu's table of them.  Each screen
-// runs its own loop over the program's variables and returns when the user
-// asks for the menu.  A further screen is its own source, its row here and
-// its variables in ProgramVariables.
+// The eight calculation screens, each defined in a source of its own in
+// screens/, and the menu's table of them.  Each screen runs its own loop over
+// the program's variables and returns when the user asks for the menu.  A
+// further screen is its own source, its row here and its variables in
+// ProgramVariables.  The screens include the shell's headers, and nothing of
+// the shell includes a screen's: the menu reaches them through this table.
 #pragma once
 
 #include <string_view>
@@ -20,7 +22,7 @@ void MissingSideScreen(ProgramVariables& v);
 // One choice of the menu: the line it shows and the screen it enters.
 struct MenuScreen {
   std::string_view Line;
-  void (*Run)(ProgramVariables& v);
+  void (*Enter)(ProgramVariables& v);
 };
 
 // The choices 1, 2, 3 ... in the order the menu lists and tests them.

@@ -1,7 +1,13 @@
-// The wiring of the terminal session: raw mode, the display and the keyboard
-// on the right descriptors, the standard streams, the process, and the one
-// place where the signals noted meanwhile are acted on.
-#include "platform/terminal_platform.h"
+// The POSIX backend's OpenPlatform: the terminal session's wiring, raw mode,
+// the display and the keyboard on the right descriptors, the standard
+// streams, the process, and the one place where the signals noted meanwhile
+// are acted on.  The terminal (raw mode, a cell model drawn with standard
+// escape sequences, keys decoded from its input) is put back as it was found
+// on every way out, signals included.  When standard output is not a
+// terminal the display is the controlling terminal if the keyboard is read
+// there, and nothing (a display of the terminal's size that shows nothing)
+// otherwise.
+#include "platform/platform.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -15,13 +21,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
-#include "platform/standard_streams.h"
-#include "platform/terminal_description.h"
-#include "platform/terminal_keyboard.h"
+#include "platform/posix/standard_streams.h"
+#include "platform/posix/terminal_description.h"
+#include "platform/posix/terminal_keyboard.h"
+#include "platform/posix/terminal_signals.h"
 #include "platform/terminal_screen.h"
-#include "platform/terminal_signals.h"
 
 namespace {
 
@@ -71,18 +78,30 @@ TypedAhead EnterRawModeOn(int descriptor) {
 // ---------------------------------------------------------------------------
 // The pieces of the platform.
 
-// The display's descriptor; a frame in writing is marked, for the emergency.
+// The display's descriptor.  The frames are held until the program waits or
+// ends (Release) and then go out in one write, so that a terminal never
+// shows half a change and a remote one gets one packet for it; a frame that
+// would take what is held past HeldLimit sends what is held first.  A write
+// in progress is marked, for the emergency.
 class DescriptorSink final : public ByteSink {
  public:
   explicit DescriptorSink(int descriptor) : Descriptor(descriptor) {}
   void Send(const char* bytes, std::size_t count) override {
+    if (Held.size() + count > HeldLimit) Release();
+    Held.append(bytes, count);
+  }
+  void Release() override {
+    if (Held.empty()) return;
     FrameStarted();
-    WriteAll(Descriptor, bytes, count);
+    WriteAll(Descriptor, Held.data(), Held.size());
     FrameEnded();
+    Held.clear();
   }
 
  private:
+  static constexpr std::size_t HeldLimit = std::size_t{64} * 1024;
   int Descriptor;
+  std::string Held;
 };
 
 class Session;
@@ -224,6 +243,7 @@ class Session final : public KeyboardEvents {
     if (Capabilities.Kind == TerminalKind::Standard) Capabilities.CursorStyle = true;
     PrepareEmergency();
     Screen->Flush();
+    Screen->Release();
   }
 
   // The keyboard's wait, or the wait of redirected input, was woken: the
@@ -231,7 +251,10 @@ class Session final : public KeyboardEvents {
   // interrupts noted since the last call are handed over as break keys.
   Serviced Service() override {
     DrainSignalWakeUps();
-    if (TakeSignals() && Screen) Screen->Flush();
+    if (TakeSignals() && Screen) {
+      Screen->Flush();
+      Screen->Release();
+    }
     return {std::exchange(Interrupts, 0), std::exchange(Resumed, false)};
   }
 
@@ -273,10 +296,12 @@ class Session final : public KeyboardEvents {
   // that a terminal that does not read cannot hold up a kill: a signal that
   // comes meanwhile does the emergency restore, which covers everything.
   void Restore() {
+    if (Screen) Screen->Release();
     if (!TerminalChanged()) return;
     if (Screen) {
       AwaitAnswers();
       Screen->Leave();
+      Screen->Release();
     }
     EndingSignalsBlocked blocked;
     if (!TakeTerminalRestore()) return;
@@ -291,6 +316,7 @@ class Session final : public KeyboardEvents {
     if (Awaited || Screen == nullptr || !Screen->AskedCursorStyle()) return;
     Awaited = true;
     if (Keys.Answers().DeviceAttributes) return;
+    Screen->Release();  // what is shown is not held up by the wait
     const long long left = AskedAt + AnswerWaitMilliseconds - Milliseconds();
     if (left > 0) Keys.AwaitAnswers(static_cast<int>(left));
   }
@@ -315,7 +341,7 @@ class Session final : public KeyboardEvents {
   [[noreturn]] void End(int status) {
     StandardOutput.Flush();
     if (Screen) Screen->Flush();
-    Restore();
+    Restore();  // the last frame goes out first
     std::exit(status);
   }
 
@@ -427,7 +453,7 @@ int OpenControllingTerminal() {
 
 }  // namespace
 
-Platform OpenTerminalPlatform() {
+Platform OpenPlatform() {
   static Platform opened = [] {
     OpenClosedStandardDescriptors();
     const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;

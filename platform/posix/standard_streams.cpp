@@ -1,4 +1,4 @@
-#include "platform/standard_streams.h"
+#include "platform/posix/standard_streams.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/terminal_signals.h"
+#include "platform/posix/terminal_signals.h"
 
 namespace {
 

@@ -12,27 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/console.h"
+#include "console/input_statement.h"
 #include "console/program_end.h"
+#include "numeric/code_address.h"
 #include "numeric/numeric.h"
-#include "numeric/start_program.h"
-
-// The first byte of the program's image; fault locations are offsets from it.
-extern "C" const char __executable_start;  // NOLINT(bugprone-reserved-identifier): the linker defines it
+#include "numeric/run_time_error.h"
+#include "runtime/runtime.h"
 
 namespace {
-
-// The message texts, indexed by error number.  A number without a text of its
-// own is reported with the text of 255.
-constexpr std::array<std::string_view, 256> MessageTable = [] {
-  std::array<std::string_view, 256> table{};
-  table[IllegalFunctionCall] = "Illegal function call";
-  table[OverflowError] = "Overflow";
-  table[DivisionByZero] = "Division by zero";
-  table[TypeMismatch] = "Type mismatch";
-  table[InputPastEndOfFile] = "Input past end of file";
-  table[UnprintableError] = "Unprintable error";
-  return table;
-}();
 
 // The fixed pieces of the report and of the end.
 constexpr std::string_view InText = " in ";
@@ -49,8 +37,6 @@ constexpr int ExitPauseMilliseconds = 300;
 // What ExitProgram is handed as the pending error: 0 after the normal end,
 // the error number after a fatal error, BreakMarker after a break.
 constexpr int BreakMarker = -1;
-
-bool ClaimHeld = false;
 
 // Four uppercase hexadecimal digits with leading zeros.
 void FormatHex4(std::uint16_t value, char* digits) {
@@ -78,6 +64,7 @@ std::string_view FormatLocation(FaultLocation location, std::array<char, 9>& tex
 void ExitPause() {
   TeletypeLineEnd();
   TeletypeText(HitAnyKeyText);
+  ReleaseHeldOutput();
   ConsoleProcess().Pause(ExitPauseMilliseconds);
   DiscardTypedKeys();
   WaitForAnyKey();
@@ -111,25 +98,13 @@ void EchoNo87(const Platform& platform) {
 
 }  // namespace
 
-std::string_view MessageText(ErrorNumber number) {
-  if (number < 0 || number >= static_cast<int>(MessageTable.size()) || MessageTable[number].empty())
-    return MessageTable[UnprintableError];
-  return MessageTable[number];
-}
-
-bool InputClaimHeld() { return ClaimHeld; }
-
-HeldInputClaim::HeldInputClaim() : WasHeld(ClaimHeld) { ClaimHeld = true; }
-HeldInputClaim::~HeldInputClaim() { ClaimHeld = WasHeld; }
-
 FaultLocation LocationOf(const void* codeAddress) {
-  auto offset = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(codeAddress) -
-                                           reinterpret_cast<std::uintptr_t>(&__executable_start));
+  const std::uint32_t offset = ImageOffsetOf(codeAddress);
   return {static_cast<std::uint16_t>(offset >> 16), static_cast<std::uint16_t>(offset & 0xFFFF)};
 }
 
 void RaiseRunTimeError(ErrorNumber number, const void* where) {
-  if (ClaimHeld) throw ClaimedRunTimeError{number};
+  if (InputClaimHeld()) throw ClaimedRunTimeError{number};
   std::array<char, 9> location;
   std::string_view address = FormatLocation(LocationOf(where), location);
   if (!ConsoleStarted()) ExitWithoutConsole(MessageText(number));

@@ -56,8 +56,5 @@ struct TerminalDescription {
 
 TerminalDescription DescribeTerminal(const char* term, const TerminfoPlaces& places);
 
-// DescribeTerminal's CanPlaceCursor alone.
-bool TerminalCanPlaceCursor(const char* term, const TerminfoPlaces& places);
-
 // The Linux console for TERM=linux and its variants (linux-16color, ...).
 TerminalKind TerminalKindOf(const char* term);
