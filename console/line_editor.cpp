@@ -23,14 +23,16 @@ constexpr int BatchLimit = 16;
 constexpr int TabWidth = 8;
 constexpr std::uint8_t Esc = 27;
 
+// Only the first Length bytes of the text and the first BatchLength of the
+// batch are ever read, so neither is cleared when a line begins.
 struct LineEditor {
   explicit LineEditor(LineView& view) : View(view) {}
 
-  std::uint8_t Text[LineLimit] = {};
+  std::uint8_t Text[LineLimit];
   int Length = 0;
   int Cursor = 0;  // 0..Length
   bool InsertMode = false;
-  std::uint8_t Batch[BatchLimit] = {};  // typed ahead, not yet in the text
+  std::uint8_t Batch[BatchLimit];  // typed ahead, not yet in the text
   int BatchLength = 0;
   LineView& View;
 

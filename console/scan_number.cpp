@@ -20,7 +20,9 @@
 // pass, eight digits at a time where it can be; one with blanks is read
 // again by the general rules.  A whole number of up to 15 digits is a Double
 // exactly, and the scaling would give it back (see ExactWhole), so it is
-// stored without the scaling.
+// stored without the scaling.  Where |P| <= 63, as in most typed numbers,
+// ScaledToDouble does the scaling and the rounding to Double: the same
+// products by a short path, without a branch on the digits of P.
 //
 // Hexadecimal and octal forms are read exactly into a 32-bit pattern.
 #include <algorithm>
@@ -148,54 +150,6 @@ bool IsDigitCharacter(char c) { return static_cast<unsigned char>(c - '0') <= 9;
   return at;
 }
 
-// The same reading as ReadDecimal for a number written without a blank, the
-// common form, in one pass over the characters.  It gives up, returning -1,
-// where a blank follows a part of the number, since the number may go on
-// after it, and for more than 18 significant digits, which are rare;
-// ReadDecimal then starts again.  Otherwise it fills `text` as ReadDecimal
-// would and returns the same end.
-[[gnu::always_inline]] inline int ReadUnbrokenDecimal(std::string_view line, int i, DecimalText& text) {
-  const char* const begin = line.data();
-  const char* const end = begin + line.size();
-  const char* at = begin + i;
-  if (at != end && (*at == '+' || *at == '-')) text.Negative = *at++ == '-';
-  while (at != end && *at == '0') ++at;  // leading zeros: no place of their own
-  const char* digits = at;
-  std::uint64_t mantissa = 0;
-  at = AppendDigits(at, end, mantissa);
-  int kept = static_cast<int>(at - digits);
-  if (kept > SignificantDigits) return -1;
-  // At most 18 digits: exact, and capped as ReadDecimal caps them.
-  text.Whole = static_cast<std::int64_t>(std::min<std::uint64_t>(mantissa, WholeCap));
-  int scale = 0;
-  if (at != end && *at == '.') {
-    text.Point = true;
-    const char* const fraction = ++at;
-    if (kept == 0) {
-      while (at != end && *at == '0') ++at;  // zeros that only move the point
-    }
-    digits = at;
-    at = AppendDigits(at, end, mantissa);
-    kept += static_cast<int>(at - digits);
-    if (kept > SignificantDigits) return -1;
-    scale = -static_cast<int>(at - fraction);
-  }
-  text.Mantissa = mantissa;
-  text.Kept = kept;
-  text.Scale = scale;
-  if (at != end && (*at == 'E' || *at == 'e' || *at == 'D' || *at == 'd')) {
-    text.ExponentLetter = true;
-    ++at;
-    bool negativeExponent = false;
-    if (at != end && (*at == '+' || *at == '-')) negativeExponent = *at++ == '-';
-    int exponent = 0;
-    for (; at != end && IsDigitCharacter(*at); ++at) exponent = std::min(exponent * 10 + (*at - '0'), LargestExponent);
-    text.Exponent = negativeExponent ? -exponent : exponent;
-  }
-  if (at != end && *at == ' ') return -1;
-  return static_cast<int>(at - begin);
-}
-
 // 10^n for n = 0..18.
 constexpr std::array<std::uint64_t, SignificantDigits + 1> WholePowers = [] {
   std::array<std::uint64_t, SignificantDigits + 1> powers{};
@@ -213,28 +167,29 @@ constexpr std::array<std::uint64_t, SignificantDigits + 1> WholePowers = [] {
 // inside half the gap to the next Double, so it rounds back to it.
 constexpr int ExactDigits = 15;
 
-std::uint64_t ExactWhole(const DecimalText& text) {
-  const int power = text.Scale + text.Exponent;
-  if (power < 0 || text.Kept + power > ExactDigits) return 0;
-  return text.Mantissa * WholePowers[power];
+std::uint64_t ExactWhole(std::uint64_t mantissa, int kept, int power) {
+  if (power < 0 || kept + power > ExactDigits) return 0;
+  return mantissa * WholePowers[power];
 }
 
-[[gnu::always_inline]] inline void SetDecimalValue(const DecimalText& text, ScannedNumber& number) {
-  if (text.Kept == 0) return;  // no nonzero digit: +0
-  if (const std::uint64_t whole = ExactWhole(text); whole != 0) {
+// The value of `kept` significant digits `mantissa` (at most 18, the last
+// nonzero or not) times 10^power.
+[[gnu::always_inline]] inline void SetDecimalValue(bool negative, std::uint64_t mantissa, int kept, int power,
+                                                   ScannedNumber& number) {
+  if (kept == 0) return;  // no nonzero digit: +0
+  if (const std::uint64_t whole = ExactWhole(mantissa, kept, power); whole != 0) {
     const Extended exact = MakeExtended(whole, 0);
-    number.Value = StoreRounded<Double>(text.Negative ? -exact : exact);
+    number.Value = StoreRounded<Double>(negative ? -exact : exact);
     return;
   }
-  const std::uint64_t m = text.Mantissa * WholePowers[SignificantDigits - text.Kept];
-  int p = text.Scale - (SignificantDigits - text.Kept) + text.Exponent;
-  p = std::clamp(p, LowestPower, HighestPower);
+  const std::uint64_t m = mantissa * WholePowers[SignificantDigits - kept];
+  const int p = std::clamp(power - (SignificantDigits - kept), LowestPower, HighestPower);
   Extended product = ScaleByPowerOfTen(MakeExtended(m, 0), p);
   if (p > HighestSmallPower && CompareReal(product, TooLargeForDouble) != Less) {
     number.TooLarge = true;
     return;
   }
-  number.Value = StoreRounded<Double>(text.Negative ? -product : product);
+  number.Value = StoreRounded<Double>(negative ? -product : product);
 }
 
 [[gnu::always_inline]] inline void SetIntegerText(const DecimalText& text, ScannedNumber& number) {
@@ -286,20 +241,96 @@ ScannedNumber ScanRadix(std::string_view line, int i) {
   ScannedNumber number;
   number.End = ReadDecimal(line, i, text);
   SetIntegerText(text, number);
-  SetDecimalValue(text, number);
+  SetDecimalValue(text.Negative, text.Mantissa, text.Kept, text.Scale + text.Exponent, number);
   return number;
+}
+
+// SetDecimalValue for the common form, with the same bits: the scaling and
+// the rounding by ScaledToDouble where the power is within its reach.
+[[gnu::always_inline]] inline void SetCommonValue(bool negative, std::uint64_t mantissa, int kept, int power,
+                                                  ScannedNumber& number) {
+  if (kept == 0) return;  // no nonzero digit: +0
+  if (const std::uint64_t whole = ExactWhole(mantissa, kept, power); whole != 0) {
+    number.Value = WholeToDouble(negative, whole);
+    return;
+  }
+  const std::uint64_t whole = mantissa * WholePowers[SignificantDigits - kept];
+  const int p = power - (SignificantDigits - kept);
+  if (p < -ShortScalePower || p > ShortScalePower) [[unlikely]] {
+    SetDecimalValue(negative, mantissa, kept, power, number);
+    return;
+  }
+  number.Value = ScaledToDouble(negative, whole, p);
+}
+
+// The common form read in one pass: an optional sign, digits with at most
+// one point, an optional exponent, no blank inside the number or right after
+// it, at most 18 significant digits.  It reads the number as ReadDecimal
+// would and fills `number`; false, with `number` untouched, where the
+// general rules have to read it: a blank may continue the number, and more
+// digits are rare.
+[[gnu::always_inline]] inline bool ScanCommonDecimal(std::string_view line, int position, ScannedNumber& number) {
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  const char* const start = begin + position;
+  const char* at = start;
+  bool negative = false;
+  if (at != end && (*at == '+' || *at == '-')) negative = *at++ == '-';
+  while (at != end && *at == '0') ++at;  // leading zeros: no place of their own
+  const char* digits = at;
+  std::uint64_t mantissa = 0;
+  at = AppendDigits(at, end, mantissa);
+  int kept = static_cast<int>(at - digits);
+  if (kept > SignificantDigits) return false;
+  const std::uint64_t whole = mantissa;  // exact: at most 18 digits
+  bool integerText = true;
+  int power = 0;
+  if (at != end && *at == '.') {
+    integerText = false;
+    const char* const fraction = ++at;
+    if (kept == 0) {
+      while (at != end && *at == '0') ++at;  // zeros that only move the point
+    }
+    digits = at;
+    at = AppendDigits(at, end, mantissa);
+    kept += static_cast<int>(at - digits);
+    if (kept > SignificantDigits) return false;
+    power = -static_cast<int>(at - fraction);
+  }
+  if (at != end && ((*at | 0x20) == 'e' || (*at | 0x20) == 'd')) {
+    integerText = false;
+    ++at;
+    bool negativeExponent = false;
+    if (at != end && (*at == '+' || *at == '-')) negativeExponent = *at++ == '-';
+    int exponent = 0;
+    for (; at != end && IsDigitCharacter(*at); ++at) exponent = std::min(exponent * 10 + (*at - '0'), LargestExponent);
+    power += negativeExponent ? -exponent : exponent;
+  }
+  // A blank may continue the number (or come before it), and "&" first is a
+  // hexadecimal or octal form: the general rules read those.
+  if (at != end && (*at == ' ' || (*at == '&' && at == start))) return false;
+  number.End = static_cast<int>(at - begin);
+  // -2^31 .. 2^31 - 1: the magnitude at most 2^31, less one without the sign.
+  if (integerText && whole <= (std::uint64_t{1} << 31) - (negative ? 0 : 1)) {
+    number.IsIntegerText = true;
+    number.LongValue = static_cast<Long>(negative ? 0 - whole : whole);
+  }
+  SetCommonValue(negative, mantissa, kept, power, number);
+  return true;
+}
+
+// Every other form, blanks, radix forms and long digit strings, by the
+// general rules.
+[[gnu::noinline]] ScannedNumber ScanOtherForms(std::string_view line, int position) {
+  const int i = SkipBlanks(line, position);
+  if (CharAt(line, i) == '&') return ScanRadix(line, i + 1);
+  return ScanDecimal(line, i);
 }
 
 }  // namespace
 
 ScannedNumber ScanNumber(std::string_view line, int position) {
-  int i = SkipBlanks(line, position);
-  if (CharAt(line, i) == '&') return ScanRadix(line, i + 1);
-  DecimalText text;
   ScannedNumber number;
-  number.End = ReadUnbrokenDecimal(line, i, text);
-  if (number.End < 0) return ScanDecimal(line, i);
-  SetIntegerText(text, number);
-  SetDecimalValue(text, number);
-  return number;
+  if (ScanCommonDecimal(line, position, number)) return number;
+  return ScanOtherForms(line, position);
 }

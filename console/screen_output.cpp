@@ -20,32 +20,38 @@ constexpr std::uint8_t CarriageReturn = 13;
 ConsoleOutput& CurrentOutput() { return TheConsole().Output; }
 DisplayCells& CurrentCells() { return TheConsole().Cells; }
 
-void PutLineEnd() { CurrentOutput().Put(CarriageReturn); }
+// Each operation takes the run once and hands it on.
+void PutLineEnd(ConsoleRun& run) { run.Output.Put(CarriageReturn); }
 
-void MakeRoomFor(int length) {
-  int used = CurrentOutput().Column() - 1;
-  if (length <= Console().Width - used || used == 0) return;
-  PutLineEnd();
+void MakeRoomFor(ConsoleRun& run, int length) {
+  int used = run.Output.Column() - 1;
+  if (length <= run.State.Width - used || used == 0) return;
+  PutLineEnd(run);
 }
 
 // To the next zone start whose whole zone lies within the line, at least one
 // blank on; a new line when no such zone is left.
-void MoveToNextZone() {
-  int used = CurrentOutput().Column() - 1;
+void MoveToNextZone(ConsoleRun& run) {
+  int used = run.Output.Column() - 1;
   int step = ZoneWidth - used % ZoneWidth;
-  if (step + ZoneWidth <= Console().Width - used) {
-    for (int i = 0; i < step; ++i) CurrentOutput().Put(Blank);
+  if (step + ZoneWidth <= run.State.Width - used) {
+    for (int i = 0; i < step; ++i) run.Output.Put(Blank);
   } else if (used != 0) {
-    PutLineEnd();
+    PutLineEnd(run);
   }
 }
 
-void PerformEnd(PrintEnd end) {
+void PerformEnd(ConsoleRun& run, PrintEnd end) {
   switch (end) {
-    case LineEnd: PutLineEnd(); break;
+    case LineEnd: PutLineEnd(run); break;
     case Joined: break;
-    case NextZone: MoveToNextZone(); break;
+    case NextZone: MoveToNextZone(run); break;
   }
+}
+
+void EndOutput(ConsoleRun& run) {
+  run.Cells.HideInputCursorIfShown();
+  run.Output.ShowNow();
 }
 
 }  // namespace
@@ -55,18 +61,16 @@ const ConsoleState& Console() {
   return ConsoleRunBegun() ? TheConsole().State : NotStarted;
 }
 
-void EndOutput() {
-  CurrentCells().HideInputCursorIfShown();
-  UpdateDisplay();
-}
+void EndOutput() { EndOutput(TheConsole()); }
 
 void UpdateDisplay() { CurrentOutput().ShowNow(); }
 
 void PrintString(std::string_view text, PrintEnd end) {
-  MakeRoomFor(static_cast<int>(text.size()));
-  CurrentOutput().Put(text);
-  PerformEnd(end);
-  EndOutput();
+  ConsoleRun& run = TheConsole();
+  MakeRoomFor(run, static_cast<int>(text.size()));
+  run.Output.Put(text);
+  PerformEnd(run, end);
+  EndOutput(run);
 }
 
 void ClearScreen() {
@@ -85,23 +89,27 @@ void ToggleKeyLabelLine() {
 }
 
 void WriteChar(std::uint8_t code) {
-  CurrentOutput().Put(code);
-  EndOutput();
+  ConsoleRun& run = TheConsole();
+  run.Output.Put(code);
+  EndOutput(run);
 }
 
 void WriteText(std::string_view text) {
-  CurrentOutput().Put(text);
-  EndOutput();
+  ConsoleRun& run = TheConsole();
+  run.Output.Put(text);
+  EndOutput(run);
 }
 
 void NewLine() {
-  PutLineEnd();
-  EndOutput();
+  ConsoleRun& run = TheConsole();
+  PutLineEnd(run);
+  EndOutput(run);
 }
 
 void MakeRoom(int length) {
-  MakeRoomFor(length);
-  EndOutput();
+  ConsoleRun& run = TheConsole();
+  MakeRoomFor(run, length);
+  EndOutput(run);
 }
 
 void SoundBell() {

@@ -51,14 +51,25 @@ void StreamOutput::Put(std::uint8_t code) {
   PutCodes(std::string_view(text, 1));
 }
 
-// The text between line ends as it is, each line end as 13 10.
+// The text between line ends as it is, each line end as 13 10.  A text
+// without a line end, the common one, is one piece.
 void StreamOutput::Put(std::string_view text) {
+  const std::size_t lineEnd = LineEndIn(text);
+  if (lineEnd == text.size()) [[likely]] {
+    if (lineEnd != 0) PutCodes(text);
+    return;
+  }
+  PutLines(text, lineEnd);
+}
+
+// `text` from its first line end on, at `lineEnd`.
+void StreamOutput::PutLines(std::string_view text, std::size_t lineEnd) {
   for (;;) {
-    const std::size_t lineEnd = LineEndIn(text);
     if (lineEnd != 0) PutCodes(text.substr(0, lineEnd));
     if (lineEnd == text.size()) return;
     PutLineEnd();
     text.remove_prefix(lineEnd + 1);
+    lineEnd = LineEndIn(text);
   }
 }
 

@@ -47,6 +47,8 @@ class StreamOutput : public ConsoleOutput {
   void PutLineEnd();
 
  private:
+  [[gnu::noinline]] void PutLines(std::string_view text, std::size_t lineEnd);
+
   ByteOutput& Stream;
   StreamLineView View;
 };

@@ -224,6 +224,39 @@ inline Extended PowerOfTenEntry(int digit, int position, bool reciprocal) {
   return Access::Make(result);
 }
 
+// StoreRounded<Double>(ScaleByPowerOfTen(MakeExtended(whole, 0), p)), negated
+// when `negative`, for 0 < whole < 2^63 and |p| <= ShortScalePower: the same
+// bits by a short path.  In that range the product is a normal Double, so no
+// range test is needed, and the entries for the two octal digits of |p| (1
+// for a digit 0: a product by 1 is exact) come from one row of a table, so
+// that no branch depends on the digits.
+inline constexpr int ShortScalePower = 63;
+
+namespace numeric_detail {
+// The row of each power from -ShortScalePower up, its entries in the form
+// the unit multiplies by fastest (ShortFactor, numeric/powers_of_ten.cpp).
+struct ShortScaleRow {
+  ShortFactor Ones;    // 10^(p mod 8), or its reciprocal
+  ShortFactor Eights;  // 10^(p - p mod 8), or its reciprocal
+};
+struct ShortScaleTable {
+  ShortScaleRow Rows[2 * ShortScalePower + 1];
+};
+extern const ShortScaleTable ShortScaleRows;
+}  // namespace numeric_detail
+
+[[gnu::always_inline]] inline Double ScaledToDouble(bool negative, std::uint64_t whole, int p) {
+  using namespace numeric_detail;
+  const ShortScaleRow& row = ShortScaleRows.Rows[p + ShortScalePower];
+  return ShortScaled(negative, whole, row.Ones, row.Eights);
+}
+
+// StoreRounded<Double>(MakeExtended(whole, 0)), negated when `negative`, for
+// 0 < whole < 2^53: exact, so without a rounding or a range test.
+[[gnu::always_inline]] inline Double WholeToDouble(bool negative, std::uint64_t whole) {
+  return numeric_detail::ExactDouble(negative, whole);
+}
+
 // ---------------------------------------------------------------------------
 // Power and long-integer operations.
 

@@ -97,4 +97,27 @@ constexpr numeric_detail::PowerTableValues ValuesOf(const Entry (&powers)[Positi
 
 constexpr numeric_detail::PowerTableValues numeric_detail::PowerTable = ValuesOf(Powers, Reciprocals);
 
+namespace {
+
+// The entry of 10^(digit * 8^position), or its reciprocal, for the short
+// scaling: 1 for the digit 0.
+constexpr numeric_detail::ShortFactor ShortFactorOf(int digit, int position, bool reciprocal) {
+  using numeric_detail::Access;
+  const Extended entry =
+      digit == 0 ? MakeExtended(1, 0) : numeric_detail::PowerTable.Entries[reciprocal ? 1 : 0][position][digit - 1];
+  return numeric_detail::MakeShortFactor(Access::Of(entry));
+}
+
+}  // namespace
+
+constexpr numeric_detail::ShortScaleTable numeric_detail::ShortScaleRows = [] {
+  static_assert(ShortScalePower < 8 * 8, "two octal digits");
+  ShortScaleTable table{};
+  for (int p = -ShortScalePower; p <= ShortScalePower; ++p) {
+    const int magnitude = p < 0 ? -p : p;
+    table.Rows[p + ShortScalePower] = {ShortFactorOf(magnitude & 7, 0, p < 0), ShortFactorOf(magnitude >> 3, 1, p < 0)};
+  }
+  return table;
+}();
+
 }  // namespace QUORB_EXTENDED_NAMESPACE

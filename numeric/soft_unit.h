@@ -111,10 +111,10 @@ inline constexpr std::uint16_t Uncommon = 0xFFFF;
 
 // top:bottom, top >= 2^63, rounded to its top 64 bits, to nearest, ties to
 // even, on the bottom bits and a sticky bit below them; the biased exponent
-// of the top bit moves up by one when the rounding carries out.  A normal
-// value, else one with the exponent Uncommon.
-constexpr SoftExtended RoundedCommon(bool negative, int exponent, std::uint64_t top, std::uint64_t bottom,
-                                     bool sticky) {
+// of the top bit moves up by one when the rounding carries out.  RoundedTop
+// gives the significand, RoundedCommon the value: a normal value, else one
+// with the exponent Uncommon.
+constexpr std::uint64_t RoundedTop(std::uint64_t top, std::uint64_t bottom, bool sticky, int& exponent) {
   // Up when the bottom passes a half, or reaches it and the top is odd or
   // the sticky bit set: the carry out of the bottom plus a half less one,
   // plus that bit.  No branch, since the rest is as often above a half as
@@ -125,6 +125,11 @@ constexpr SoftExtended RoundedCommon(bool negative, int exponent, std::uint64_t 
     top = IntegerBit;
     ++exponent;
   }
+  return top;
+}
+constexpr SoftExtended RoundedCommon(bool negative, int exponent, std::uint64_t top, std::uint64_t bottom,
+                                     bool sticky) {
+  top = RoundedTop(top, bottom, sticky, exponent);
   const bool normal = exponent >= 1 && exponent < SpecialExponent;
   return {top, normal ? static_cast<std::uint16_t>(exponent) : Uncommon, negative};
 }
@@ -183,15 +188,30 @@ constexpr SoftExtended RoundedCommon(bool negative, int exponent, std::uint64_t 
   return GeneralDifference(a, b);
 }
 
+// The product of two significands with their top bits set, rounded to 64
+// bits; `exponent`, that of the product's top bit were it 2^127 or more,
+// moves down by one where it is not and up by one where the rounding
+// carries out.
+[[gnu::always_inline]] inline std::uint64_t ProductSignificand(std::uint64_t a, std::uint64_t b, int& exponent) {
+  const Wide m = static_cast<Wide>(a) * b;  // from 2^126 up to 2^128
+  // Up one place when below 2^127, without a branch: as often as not.
+  const auto high = static_cast<std::uint64_t>(m >> 64), low = static_cast<std::uint64_t>(m);
+  const std::uint64_t below = (high >> 63) ^ 1;
+  exponent -= static_cast<int>(below);
+  return RoundedTop(high << below | ((low >> 63) & below), low << below, false, exponent);
+}
+
+// a * b for normal operands, the common case.
+[[gnu::always_inline]] inline SoftExtended CommonProduct(SoftExtended a, SoftExtended b) {
+  int exponent = a.Exponent + b.Exponent - ExponentBias + 1;
+  const std::uint64_t top = ProductSignificand(a.Significand, b.Significand, exponent);
+  const bool normal = exponent >= 1 && exponent < SpecialExponent;
+  return {top, normal ? static_cast<std::uint16_t>(exponent) : Uncommon, a.Negative != b.Negative};
+}
+
 [[gnu::always_inline]] inline SoftExtended Product(SoftExtended a, SoftExtended b) {
   if (IsNormal(a) && IsNormal(b)) {
-    const Wide m = static_cast<Wide>(a.Significand) * b.Significand;  // from 2^126 up to 2^128
-    // Up one place when below 2^127, without a branch: as often as not.
-    const auto high = static_cast<std::uint64_t>(m >> 64), low = static_cast<std::uint64_t>(m);
-    const std::uint64_t below = (high >> 63) ^ 1;
-    const int exponent = a.Exponent + b.Exponent - ExponentBias + 1 - static_cast<int>(below);
-    const std::uint64_t top = high << below | ((low >> 63) & below), bottom = low << below;
-    const SoftExtended r = RoundedCommon(a.Negative != b.Negative, exponent, top, bottom, false);
+    const SoftExtended r = CommonProduct(a, b);
     if (r.Exponent != Uncommon) return r;
   }
   return GeneralProduct(a, b);
@@ -260,9 +280,9 @@ inline float RoundedToSingle(SoftExtended x) {
   return std::bit_cast<float>(static_cast<std::uint32_t>(bits | static_cast<std::uint64_t>(x.Negative) << 31));
 }
 
-inline double RoundedToDouble(SoftExtended x) {
-  const int field = x.Exponent - ExponentBias + 1023;
-  if (!IsNormal(x) || field < 1 || field > 2046) return GeneralRoundedToDouble(x);
+// x rounded to a Double, for a normal x within the Double's normal range
+// (biased exponent field `field`).
+inline double CommonRoundedToDouble(SoftExtended x, int field) {
   constexpr int Dropped = 11;
   constexpr std::uint64_t Half = std::uint64_t{1} << (Dropped - 1);
   std::uint64_t kept = x.Significand >> Dropped;  // 53 bits, the integer bit the lowest of the field
@@ -270,6 +290,38 @@ inline double RoundedToDouble(SoftExtended x) {
   kept += (rest + (Half - 1) + (kept & 1)) >> Dropped;  // past a half, or a half and odd
   const std::uint64_t bits = (static_cast<std::uint64_t>(field - 1) << 52) + kept;
   return std::bit_cast<double>(bits | static_cast<std::uint64_t>(x.Negative) << 63);
+}
+
+inline double RoundedToDouble(SoftExtended x) {
+  const int field = x.Exponent - ExponentBias + 1023;
+  if (!IsNormal(x) || field < 1 || field > 2046) return GeneralRoundedToDouble(x);
+  return CommonRoundedToDouble(x, field);
+}
+
+// A table entry of the short scaling: the entry itself, a normal value.
+using ShortFactor = SoftExtended;
+constexpr ShortFactor MakeShortFactor(SoftExtended entry) { return entry; }
+
+// |whole| * ones * eights with the sign of `negative`, each product rounded
+// as Product rounds it, then rounded to a Double.  Every value on the way is
+// normal, so the common cases alone compute it.
+[[gnu::always_inline]] inline double ShortScaled(bool negative, std::uint64_t whole, const ShortFactor& ones,
+                                                 const ShortFactor& eights) {
+  const int lead = __builtin_clzll(whole);  // whole is not 0
+  // The biased exponent of the top bit, as CommonProduct forms it twice.
+  int exponent = 63 - lead + ones.Exponent + eights.Exponent - ExponentBias + 2;
+  const std::uint64_t top =
+      ProductSignificand(ProductSignificand(whole << lead, ones.Significand, exponent), eights.Significand, exponent);
+  return CommonRoundedToDouble({top, static_cast<std::uint16_t>(exponent), negative}, exponent - ExponentBias + 1023);
+}
+
+// |whole| with the sign of `negative`, for 0 < whole < 2^53: exact.  The
+// integer bit, moved to bit 52, adds one to the exponent field.
+[[gnu::always_inline]] inline double ExactDouble(bool negative, std::uint64_t whole) {
+  const int lead = __builtin_clzll(whole);  // whole is not 0
+  const auto field = static_cast<std::uint64_t>(1023 + 63 - lead);
+  const std::uint64_t bits = ((field - 1) << 52) + (whole << lead >> 11);
+  return std::bit_cast<double>(bits | static_cast<std::uint64_t>(negative) << 63);
 }
 
 // The nearest integer; INT64_MIN (the integer indefinite) for a NaN, an

@@ -81,6 +81,35 @@ inline long double Quotient(long double a, long double b) { return a / b; }
 inline float RoundedToSingle(long double x) { return static_cast<float>(x); }
 inline double RoundedToDouble(long double x) { return static_cast<double>(x); }
 
+// A table entry of the short scaling as two Doubles whose sum it is: a load
+// of the 80-bit format costs several times two loads of a Double and the
+// (exact) sum.
+struct ShortFactor {
+  double Head;
+  double Tail;  // the entry less Head: at most 11 significant bits
+};
+constexpr ShortFactor MakeShortFactor(long double entry) {
+  const auto head = static_cast<double>(entry);
+  return {head, static_cast<double>(entry - head)};
+}
+
+// |whole| * ones * eights with the sign of `negative`, each product rounded
+// as Product rounds it, then rounded to a Double.
+[[gnu::always_inline]] inline double ShortScaled(bool negative, std::uint64_t whole, const ShortFactor& ones,
+                                                 const ShortFactor& eights) {
+  const auto magnitude = static_cast<std::int64_t>(whole);  // below 2^63
+  long double x = static_cast<long double>(negative ? -magnitude : magnitude);
+  x *= static_cast<long double>(ones.Head) + ones.Tail;
+  x *= static_cast<long double>(eights.Head) + eights.Tail;
+  return static_cast<double>(x);
+}
+
+// |whole| with the sign of `negative`, for 0 < whole < 2^53: exact.
+[[gnu::always_inline]] inline double ExactDouble(bool negative, std::uint64_t whole) {
+  const auto magnitude = static_cast<std::int64_t>(whole);
+  return static_cast<double>(static_cast<long double>(negative ? -magnitude : magnitude));
+}
+
 // FISTP gives the integer indefinite, INT64_MIN, for a NaN and for a
 // magnitude of 2^63 or more.
 inline std::int64_t RoundedToInt64(long double x) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/posix/terminal_signals.h"
@@ -30,6 +31,27 @@ std::atomic<std::size_t> InWrite{0};
 std::atomic<const char*> WaitingBytes{nullptr};
 std::atomic<std::size_t> WaitingCount{0};
 bool OutputMayBlock = true;  // standard output is no regular file
+
+// `count` bytes to `to`; up to 16 of them without a call of the C library's
+// memcpy, which costs more than such a copy: the console's pieces are mostly
+// that short (a line end, a number, a blank).  Two copies of fixed size that
+// overlap where the count is less than their sum.
+void CopyBytes(char* to, const std::uint8_t* from, std::size_t count) {
+  if (count > 16) {
+    std::memcpy(to, from, count);
+  } else if (count >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + count - 8, from + count - 8, 8);
+  } else if (count >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + count - 4, from + count - 4, 4);
+  } else if (count >= 2) {
+    std::memcpy(to, from, 2);
+    std::memcpy(to + count - 2, from + count - 2, 2);
+  } else if (count == 1) {
+    *to = static_cast<char>(*from);
+  }
+}
 
 constexpr std::size_t PieceOf(std::size_t count, bool mayBlock) {
   return mayBlock ? std::min<std::size_t>(count, PIPE_BUF) : count;
@@ -130,10 +152,15 @@ StandardOutputStream::StandardOutputStream(ReaderGoneEnd readerGone) : ReaderGon
 // every piece.
 void StandardOutputStream::WriteBytes(const std::uint8_t* bytes, std::size_t count) {
   if (const std::size_t end = HeldEnd.load(std::memory_order_relaxed); count <= HeldCapacity - end) [[likely]] {
-    std::memcpy(Held + end, bytes, count);
+    CopyBytes(Held + end, bytes, count);
     HeldEnd.store(end + count, std::memory_order_release);
     return;
   }
+  WriteThroughFull(bytes, count);
+}
+
+// Out of line, so that the common write above saves no registers.
+[[gnu::noinline]] void StandardOutputStream::WriteThroughFull(const std::uint8_t* bytes, std::size_t count) {
   while (count > 0) {
     if (HeldEnd.load(std::memory_order_relaxed) == HeldCapacity) {
       WaitingCount.store(count);

@@ -49,6 +49,9 @@ class StandardOutputStream final : public ByteOutput {
 
  private:
   ReaderGoneEnd ReaderGone;
+  // WriteBytes where the held output has no room for all: a piece, a
+  // write, and so on.
+  void WriteThroughFull(const std::uint8_t* bytes, std::size_t count);
 };
 
 // An ending signal or a fault: what standard output still holds, and the

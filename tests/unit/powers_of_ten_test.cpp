@@ -2,6 +2,12 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
 #include "numeric/numeric.h"
 #include "tests/unit/extended_values.h"
 #include "tests/unit/raised_error.h"
@@ -83,6 +89,60 @@ TEST(PowersOfTen, ScalingOverflowsAndUnderflowsWithoutFault) {
                         Decompose(X(0)));
             }),
             NoError);
+}
+
+// A factor of the short scaling as the value it stands for.
+Extended FactorValue(const numeric_detail::ShortFactor& factor) {
+#if QUORB_EXTENDED_SOFTWARE
+  return numeric_detail::Access::Make(factor);
+#else
+  return numeric_detail::Access::Make(static_cast<long double>(factor.Head) + factor.Tail);
+#endif
+}
+
+TEST(PowersOfTen, ShortScalingRowsHoldTheEntriesOfTheScaling) {
+  for (int p = -ShortScalePower; p <= ShortScalePower; ++p) {
+    const numeric_detail::ShortScaleRow& row = numeric_detail::ShortScaleRows.Rows[p + ShortScalePower];
+    const int ones = std::abs(p) % 8, eights = std::abs(p) / 8;
+    EXPECT_EQ(Decompose(FactorValue(row.Ones)), Decompose(ones == 0 ? X(1) : PowerOfTenEntry(ones, 0, p < 0))) << p;
+    EXPECT_EQ(Decompose(FactorValue(row.Eights)), Decompose(eights == 0 ? X(1) : PowerOfTenEntry(eights, 1, p < 0)))
+        << p;
+  }
+}
+
+// The short paths against the scaling and the store they stand for, bit for
+// bit: whole numbers of every length up to 63 bits, the ends of the ranges
+// and every power the short scaling takes, both signs.
+TEST(PowersOfTen, ShortPathsGiveTheBitsOfTheScalingAndTheStore) {
+  std::mt19937_64 random(63);
+  std::vector<std::uint64_t> wholes = {1,
+                                       2,
+                                       3,
+                                       5,
+                                       10,
+                                       99999999999999999,
+                                       100000000000000000,
+                                       999999999999999999,
+                                       (std::uint64_t{1} << 53) - 1,
+                                       std::uint64_t{1} << 53,
+                                       (std::uint64_t{1} << 63) - 1};
+  for (int bits = 1; bits <= 63; ++bits) {
+    for (int sample = 0; sample < 24; ++sample)
+      wholes.push_back((random() >> (64 - bits)) | std::uint64_t{1} << (bits - 1));
+  }
+  auto bitsOf = [](Double value) { return std::bit_cast<std::uint64_t>(value); };
+  for (std::uint64_t whole : wholes) {
+    for (bool negative : {false, true}) {
+      const Extended x = negative ? -MakeExtended(whole, 0) : MakeExtended(whole, 0);
+      for (int p = -ShortScalePower; p <= ShortScalePower; ++p) {
+        ASSERT_EQ(bitsOf(ScaledToDouble(negative, whole, p)), bitsOf(StoreRounded<Double>(ScaleByPowerOfTen(x, p))))
+            << (negative ? "-" : "") << whole << " * 10^" << p;
+      }
+      if (whole < std::uint64_t{1} << 53) {
+        ASSERT_EQ(bitsOf(WholeToDouble(negative, whole)), bitsOf(StoreRounded<Double>(x))) << whole;
+      }
+    }
+  }
 }
 
 }  // namespace

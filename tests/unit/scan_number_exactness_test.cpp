@@ -164,4 +164,26 @@ TEST(ScanNumberExactness, EverydayFormsFollowTheScalingRules) {
   }
 }
 
+// Whole digit strings with an exponent that puts M * 10^P at every power
+// from below to above the reach of the short scaling (|P| <= 63) and of the
+// whole numbers a Double holds exactly (at most 15 digits): the same bits as
+// the scaling rules give on either side.
+TEST(ScanNumberExactness, PowersAtTheEdgesOfTheShortPathsFollowTheScalingRules) {
+  std::mt19937_64 random(20240603);
+  for (int p = -80; p <= 80; ++p) {
+    for (int sample = 0; sample < 60; ++sample) {
+      const int n = 1 + static_cast<int>(random() % 18);
+      std::string digits(1, static_cast<char>('1' + random() % 9));
+      while (static_cast<int>(digits.size()) < n) digits += static_cast<char>('0' + random() % 10);
+      // The typed value is D * 10^q = M * 10^(q - (18 - n)).
+      const int q = p + 18 - n;
+      const std::string text = digits + "e" + std::to_string(q);
+      const Binary model = ModelScan(mpz_class(digits + std::string(static_cast<std::size_t>(18 - n), '0')), p);
+      const ScannedNumber scanned = ScanNumber(text, 0);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(scanned.Value), std::bit_cast<std::uint64_t>(ToDouble(model))) << text;
+      ASSERT_EQ(scanned.End, static_cast<int>(text.size())) << text;
+    }
+  }
+}
+
 }  // namespace
