@@ -2,7 +2,7 @@
 # The Debian packages the builds and the tests need, in lists by what needs
 # them (each list NAME with NAMEWhy saying why), and EnsurePackages, which
 # installs what is missing or names it.  Sourced by scripts/run, scripts/test,
-# scripts/package and scripts/screenshot.
+# scripts/package, scripts/package-windows and scripts/screenshot.
 
 BuildPackages=(g++ cmake ninja-build)
 BuildPackagesWhy="to build the program: the C++20 compiler, CMake and Ninja"
@@ -52,6 +52,11 @@ WebPackagesWhy="for the web page: emscripten (the compiler to WebAssembly), Node
 
 WebTestPackages=(chromium)
 WebTestPackagesWhy="for the web page's tests and picture: Chromium, the browser they run the page in"
+
+WindowsPackages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest)
+WindowsPackagesWhy="for the Windows program and its tests under Wine: MinGW-w64's g++ with posix threads
+  (GoogleTest needs std::thread) and its binutils (addr2line, objdump, strip), Wine, and GoogleTest's source
+  (scripts/test --quick leaves them out)"
 
 PackageInstalled() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
