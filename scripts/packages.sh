@@ -2,7 +2,7 @@
 # The Debian packages the builds and the tests need, in lists by what needs
 # them (each list NAME with NAMEWhy saying why), and EnsurePackages, which
 # installs what is missing or names it.  Sourced by scripts/run, scripts/test,
-# scripts/package and scripts/screenshot.
+# scripts/package, scripts/package-windows and scripts/screenshot.
 
 BuildPackages=(g++ cmake ninja-build)
 BuildPackagesWhy="to build the program: the C++20 compiler, CMake and Ninja"
@@ -44,6 +44,20 @@ CrossPackages=(g++-aarch64-linux-gnu g++-s390x-linux-gnu binutils-aarch64-linux-
 CrossPackagesWhy="for the builds for 64-bit ARM and s390x and their tests under qemu-user: the cross compilers
   and binutils, qemu-user-static and GoogleTest's source (about 600 MB; scripts/test --quick leaves them out)"
 
+WebPackages=(emscripten nodejs googletest)
+# npm comes with the nodejs of some sources; Debian ships it apart.
+command -v npm >/dev/null || WebPackages+=(npm)
+WebPackagesWhy="for the web page: emscripten (the compiler to WebAssembly), Node.js and npm (emscripten's optimiser,
+  the program and its tests under node, npm for xterm.js) and GoogleTest's source (built for the tests under node)"
+
+WebTestPackages=(chromium)
+WebTestPackagesWhy="for the web page's tests and picture: Chromium, the browser they run the page in"
+
+WindowsPackages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest)
+WindowsPackagesWhy="for the Windows program and its tests under Wine: MinGW-w64's g++ with posix threads
+  (GoogleTest needs std::thread) and its binutils (addr2line, objdump, strip), Wine, and GoogleTest's source
+  (scripts/test --quick leaves them out)"
+
 PackageInstalled() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 # EnsurePackages LIST...: the missing packages of the named lists, with why
@@ -74,4 +88,20 @@ EnsurePackages() {
   printf '%s\n' "${reasons[@]}"
   "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=300 update
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y "${missing[@]}"
+}
+
+# EnsureNpmPackages FOLDER TARGET: the npm packages that FOLDER's package.json
+# and package-lock.json pin, installed with `npm ci` into TARGET/node_modules,
+# unless they are there already from the same two files.
+EnsureNpmPackages() {
+  local from=$1 to=$2
+  if [ -f "$to/installed.json" ] && cat "$from/package.json" "$from/package-lock.json" | cmp -s - "$to/installed.json"; then
+    return 0
+  fi
+  mkdir -p "$to"
+  rm -f "$to/installed.json"
+  cp "$from/package.json" "$from/package-lock.json" "$to/"
+  echo "installing the npm packages of $from/package-lock.json into $to"
+  (cd "$to" && npm ci --no-audit --no-fund --loglevel=error)
+  cat "$from/package.json" "$from/package-lock.json" >"$to/installed.json"
 }

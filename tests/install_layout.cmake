@@ -1,5 +1,5 @@
 # `DESTDIR=STAGE cmake --install BUILD_DIR` installs exactly the program, its
-# manual page, and the README with the picture it shows, and the installed
+# manual page, and the README with the pictures it shows, and the installed
 # program runs.
 #   cmake -DBUILD_DIR=... -DSTAGE=... -DSOURCE_DIR=... -DVERSION=... -P install_layout.cmake
 file(REMOVE_RECURSE "${STAGE}")
@@ -16,6 +16,7 @@ set(expected
     usr/local/bin/quorbinette
     usr/local/share/doc/quorbinette/README.md
     usr/local/share/doc/quorbinette/docs/menu.svg
+    usr/local/share/doc/quorbinette/docs/web-page.png
     usr/local/share/man/man1/quorbinette.1)
 if(NOT installed STREQUAL expected)
   string(REPLACE ";" "\n  " installed "${installed}")
@@ -24,6 +25,7 @@ if(NOT installed STREQUAL expected)
 endif()
 
 foreach(pair "README.md;share/doc/quorbinette/README.md" "docs/menu.svg;share/doc/quorbinette/docs/menu.svg"
+             "docs/web-page.png;share/doc/quorbinette/docs/web-page.png"
              "docs/quorbinette.1;share/man/man1/quorbinette.1")
   list(GET pair 0 source)
   list(GET pair 1 copy)

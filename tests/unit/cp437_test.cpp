@@ -85,6 +85,9 @@ TEST(Cp437Glyphs, ReverseMap) {
 // the first character being the glyph and the others substitutes.
 TEST(Cp437Glyphs, AgreesWithTheConsoleDataTable) {
   const char* path = "/usr/share/consoletrans/cp437.sfm.gz";
+#if defined(_WIN32)
+  GTEST_SKIP() << path << " is read through gzip, which a Windows program cannot run";
+#endif
   if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is absent (Debian package console-data)";
   FILE* pipe = popen((std::string("gzip -dc ") + path).c_str(), "r");
   ASSERT_NE(pipe, nullptr);
