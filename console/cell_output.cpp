@@ -57,6 +57,13 @@ void DisplayCells::Clear() {
   State.CursorColumn = 1;
 }
 
+void DisplayCells::ShowKeyLabelLine(bool shown) {
+  if (shown)
+    DrawKeyLabelLine();
+  else
+    Display.ClearRows(State.Height, State.Height);
+}
+
 void DisplayCells::DrawKeyLabelLine() {
   // Each key: its number, a label (none in this program) padded with blanks
   // to fill 7 columns with the number, and one blank: 8 columns per key.
@@ -95,10 +102,18 @@ void DisplayCells::HideInputCursor() {
   Display.Flush();
 }
 
-void DisplayCells::HideInputCursorIfShown() {
-  if (!InputCursorShown) return;
-  Display.HideCursor();
+void DisplayCells::RestoreCursor() {
+  PlaceDisplayCursor();
+  Display.RestoreCursor();
   InputCursorShown = false;
+}
+
+void DisplayCells::ShowNow() {
+  if (InputCursorShown) {
+    Display.HideCursor();
+    InputCursorShown = false;
+  }
+  Display.Flush();
 }
 
 // ---------------------------------------------------------------------------
@@ -140,7 +155,7 @@ void CellOutput::Put(std::uint8_t code) {
   switch (code) {
     case CarriageReturn:
     case LineFeed: Cells.LineEndWithin(Cells.LastTextRow()); break;
-    case BellCode: Display.Bell(); break;
+    case BellCode: Cells.Display.Bell(); break;
     case TabCode: Tab(); break;
     case HomeCode:
       state.CursorRow = 1;
@@ -166,8 +181,8 @@ void CellOutput::Put(std::string_view text) {
   if (text.empty()) return;
   if (FitsOnRow(text)) {
     ConsoleState& state = Cells.State;
-    Display.PutCells(state.CursorRow, state.CursorColumn, reinterpret_cast<const std::uint8_t*>(text.data()),
-                     static_cast<int>(text.size()));
+    Cells.Display.PutCells(state.CursorRow, state.CursorColumn, reinterpret_cast<const std::uint8_t*>(text.data()),
+                           static_cast<int>(text.size()));
     state.CursorColumn += static_cast<int>(text.size());
     return;
   }

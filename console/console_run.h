@@ -28,8 +28,8 @@ struct ConsoleRun {
 
   DisplayCells Cells{State, *Machine.Display};
   CellOutput ToCells{Cells};
-  StreamOutput ToStream{State, *Machine.Display, *Machine.StandardOutput};
-  TeletypeOutput ToTeletype{State, *Machine.Display, *Machine.StandardOutput};
+  RedirectedOutput ToStream{State, Cells, *Machine.StandardOutput};
+  TeletypeOutput ToTeletype{State, *Machine.StandardOutput};
   ConsoleOutput& Output;  // one of the three outputs
   KeyboardInput FromKeyboard{*Machine.Keys, Output};
   StreamInput FromStream{*Machine.StandardInput, Output};

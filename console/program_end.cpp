@@ -12,8 +12,8 @@
 
 void StartConsole(const Platform& platform) {
   BeginConsoleRun(platform);
-  TheConsole().Cells.Display.HideCursor();
-  UpdateDisplay();
+  TheConsole().Output.HideCursor();
+  EndOutput();
 }
 
 void EchoBeforeStart(const Platform& platform, std::string_view text) {
@@ -41,10 +41,8 @@ void DiscardTypedKeys() { TheConsole().Input.DiscardTypedKeys(); }
 void WaitForAnyKey() { TheConsole().Input.WaitForAnyKey(); }
 
 void RestoreCursor() {
-  TheConsole().Cells.PlaceDisplayCursor();
-  TheConsole().Cells.Display.RestoreCursor();
-  TheConsole().Cells.InputCursorForgotten();
-  UpdateDisplay();
+  TheConsole().Output.RestoreCursor();
+  EndOutput();
 }
 
 void ReportText(std::string_view text) {

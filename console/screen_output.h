@@ -30,7 +30,7 @@ void MakeRoom(int length);
 
 // The line editor's access to the cursor and the cells (it shows every code
 // as its glyph, with no control meaning).  MoveCursor and PutGlyph do not
-// update the display: the editor calls UpdateDisplay once a change is drawn.
+// update the display: the editor calls EndOutput once a change is drawn.
 void MoveCursor(int row, int column);
 // At the cursor, wrapping and scrolling as a printed glyph does; returns how
 // many rows the text area scrolled for it (0 or 1).
@@ -38,9 +38,6 @@ int PutGlyph(std::uint8_t code);
 void SoundBell();
 void ShowInputCursor(bool insertMode);
 void HideInputCursor();
-// Sends what changed since the last update: the display's cells, and a dumb
-// terminal's bytes.
-void UpdateDisplay();
-// The end of every output operation: the input cursor hidden, the display
-// updated.
+// The end of every output operation: the input cursor hidden, what changed
+// since the last one shown (the display's cells, a dumb terminal's bytes).
 void EndOutput();

@@ -406,13 +406,41 @@ TEST(RedirectedOutput, BytesAndStreamColumn) {
   }
 }
 
-TEST(RedirectedOutput, ClearingStillActsOnTheDisplay) {
-  ConsoleOnScreen screen(MemoryDisplay{}, true);
-  const std::uint8_t marker = 'Z';
-  screen.Machine.Display.PutCells(3, 3, &marker, 1);
-  ClearScreen();
-  EXPECT_EQ(screen.Text(3), "");
-  EXPECT_TRUE(screen.Machine.Output.Bytes.empty());
+// Clearing, the key label line, the bell and the cursor's restore are each
+// output's own: the display's cells, the display behind a redirected output
+// (so that the terminal shows no stale screen), and nothing of a display for
+// a dumb terminal, whose bell is a byte of its text.
+TEST(ScreenOperations, EachOutputActsOnItsOwnDisplay) {
+  const struct {
+    const char* Name;
+    bool OutputIsConsole, OutputIsDumbTerminal;
+    bool ReachesTheDisplay;
+    std::string Bytes;
+  } cases[] = {
+      {"cells", true, false, true, ""},
+      {"redirected", false, false, true, ""},
+      {"dumb terminal", false, true, false, "\a"},
+  };
+  const std::string labels = "1       2       3       4       5       6       7       8       9       10";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MemoryPlatform machine;
+    machine.OutputIsConsole = c.OutputIsConsole;
+    machine.OutputIsDumbTerminal = c.OutputIsDumbTerminal;
+    StartConsole(machine.Get());
+    const std::uint8_t marker = 'Z';
+    machine.Display.PutCells(3, 3, &marker, 1);
+    ClearScreen();
+    EXPECT_EQ(machine.Display.RowText(3), c.ReachesTheDisplay ? "" : "  Z");
+    ToggleKeyLabelLine();
+    EXPECT_EQ(machine.Display.RowText(25), c.ReachesTheDisplay ? labels : "");
+    SoundBell();
+    EXPECT_EQ(machine.Display.Bells, c.ReachesTheDisplay ? 1 : 0);
+    RestoreCursor();
+    EXPECT_EQ(machine.Display.CursorRestored, c.ReachesTheDisplay);
+    EXPECT_EQ(machine.Output.Bytes, c.Bytes);
+    EXPECT_EQ(machine.Output.Flushed, machine.Output.Bytes.size()) << "each operation shows what it did";
+  }
 }
 
 // Redirected output is held until the program must wait for input that is
