@@ -14,6 +14,7 @@
 
 namespace {
 
+constexpr int ZoneWidth = 14;
 constexpr std::uint8_t Blank = ' ';
 constexpr std::uint8_t CarriageReturn = 13;
 
@@ -49,11 +50,6 @@ void PerformEnd(ConsoleRun& run, PrintEnd end) {
 void EndOutput(ConsoleRun& run) { run.Output.ShowNow(); }
 
 }  // namespace
-
-const ConsoleState& Console() {
-  static const ConsoleState NotStarted;
-  return ConsoleRunBegun() ? TheConsole().State : NotStarted;
-}
 
 void EndOutput() { EndOutput(TheConsole()); }
 
@@ -96,20 +92,8 @@ void NewLine() {
   EndOutput(run);
 }
 
-void MakeRoom(int length) {
-  ConsoleRun& run = TheConsole();
-  MakeRoomFor(run, length);
-  EndOutput(run);
-}
-
 void SoundBell() {
   ConsoleRun& run = TheConsole();
   run.Output.Bell();
   EndOutput(run);
 }
-
-// The line editor's access to the cells, whatever standard output is.
-void MoveCursor(int row, int column) { TheConsole().Cells.MoveCursor(row, column); }
-int PutGlyph(std::uint8_t code) { return TheConsole().Cells.GlyphWithin(code, TheConsole().Cells.LastTextRow()); }
-void ShowInputCursor(bool insertMode) { TheConsole().Cells.ShowInputCursor(insertMode); }
-void HideInputCursor() { TheConsole().Cells.HideInputCursor(); }

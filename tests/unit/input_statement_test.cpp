@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/console_run.h"
 #include "console/program_end.h"
 #include "console/screen_output.h"
 #include "tests/support/memory_platform.h"
@@ -188,8 +189,8 @@ TEST(InputStatementScreen, RejectedLinesAreAnsweredAndAskedAgain) {
   EXPECT_EQ(target, 7);
   const char* rows[] = {"Number? 12x", "", Redo.data(), "Number? 1E39", "", "Overflow", Redo.data(), "Number? 7", ""};
   for (int row = 1; row <= 9; ++row) EXPECT_EQ(screen.Row(row), rows[row - 1]) << row;
-  EXPECT_EQ(Console().CursorRow, 9);
-  EXPECT_EQ(Console().CursorColumn, 1);
+  EXPECT_EQ(TheConsole().State.CursorRow, 9);
+  EXPECT_EQ(TheConsole().State.CursorColumn, 1);
 }
 
 TEST(InputStatementScreen, TypingStartsAfterThePromptOrOnTheNextRow) {
@@ -205,7 +206,7 @@ TEST(InputStatementScreen, TypingStartsAfterThePromptOrOnTheNextRow) {
   InputStatement(std::string(78, 'q'), {target});
   EXPECT_EQ(screen.Row(2), std::string(78, 'q') + "?");
   EXPECT_EQ(screen.Row(3), "6");
-  EXPECT_EQ(Console().CursorRow, 4);
+  EXPECT_EQ(TheConsole().State.CursorRow, 4);
   EXPECT_EQ(target, 6);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/console_run.h"
 #include "console/program_end.h"
 #include "console/screen_output.h"
 #include "tests/support/memory_platform.h"
@@ -22,11 +23,14 @@ struct ConsoleOnScreen {
     Machine.OutputIsConsole = !redirected;
     StartConsole(Machine.Get());
   }
-  int Row() const { return Console().CursorRow; }
-  int Column() const { return Console().CursorColumn; }
+  int Row() const { return TheConsole().State.CursorRow; }
+  int Column() const { return TheConsole().State.CursorColumn; }
   std::string Text(int row) const { return Machine.Display.RowText(row); }
   MemoryPlatform Machine;
 };
+
+// The console's cursor on a cell, as the line editor's view puts it.
+void PlaceCursor(int row, int column) { TheConsole().Cells.MoveCursor(row, column); }
 
 std::string Repeat(char c, int count) { return std::string(static_cast<std::size_t>(count), c); }
 
@@ -200,7 +204,7 @@ TEST(ScreenOutput, ControlCodes) {
     SCOPED_TRACE(c.Name);
     ConsoleOnScreen screen;
     PrintString("abc", Joined);
-    MoveCursor(c.Row, c.Column);
+    PlaceCursor(c.Row, c.Column);
     WriteChar(c.Code);
     EXPECT_EQ(screen.Row(), c.ExpectRow);
     EXPECT_EQ(screen.Column(), c.ExpectColumn);
@@ -256,8 +260,8 @@ TEST(ScreenOutput, KeyLabelLine) {
 
 TEST(ScreenOutput, StartTakesTheDisplaysSizeAndCursor) {
   ConsoleOnScreen bottom(MemoryDisplay(40, 25, 25, 10));
-  EXPECT_EQ(Console().Width, 40);
-  EXPECT_EQ(Console().Height, 25);
+  EXPECT_EQ(TheConsole().State.Width, 40);
+  EXPECT_EQ(TheConsole().State.Height, 25);
   EXPECT_EQ(bottom.Row(), 24);
   EXPECT_EQ(bottom.Column(), 10);
 
@@ -276,14 +280,15 @@ TEST(ScreenOutput, EveryOperationReachesTheDisplayAndLeavesTheCursorHidden) {
       [] { WriteChar('b'); },
       [] { WriteText("cd"); },
       [] { NewLine(); },
-      [] { MakeRoom(90); },
       [] { ClearScreen(); },
       [] { ReportText("e"); },
       [] { ReportLineEnd(); },
+      [] { ToggleKeyLabelLine(); },
+      [] { SoundBell(); },
   };
   for (std::size_t i = 0; i < operations.size(); ++i) {
     SCOPED_TRACE(i);
-    ShowInputCursor(false);
+    TheConsole().Output.Line().Waiting(false);
     int flushes = screen.Machine.Display.Flushes;
     operations[i]();
     EXPECT_GT(screen.Machine.Display.Flushes, flushes);
@@ -294,14 +299,14 @@ TEST(ScreenOutput, EveryOperationReachesTheDisplayAndLeavesTheCursorHidden) {
 TEST(ScreenOutput, InputCursorAndRestore) {
   ConsoleOnScreen screen;
   PrintString("abc", Joined);
-  ShowInputCursor(true);
+  TheConsole().Output.Line().Waiting(true);
   EXPECT_TRUE(screen.Machine.Display.CursorVisible);
   EXPECT_EQ(screen.Machine.Display.Shape, CursorShape::HalfBlock);
   EXPECT_EQ(screen.Machine.Display.CursorColumn, 4);
-  MoveCursor(3, 9);
+  PlaceCursor(3, 9);
   EXPECT_EQ(screen.Machine.Display.CursorRow, 3);
   EXPECT_EQ(screen.Machine.Display.CursorColumn, 9);
-  HideInputCursor();
+  TheConsole().Output.Line().Waited();
   EXPECT_FALSE(screen.Machine.Display.CursorVisible);
 
   PrintString(Repeat('r', 72), Joined);  // to the pending wrap on row 3
@@ -311,13 +316,16 @@ TEST(ScreenOutput, InputCursorAndRestore) {
   EXPECT_EQ(screen.Machine.Display.CursorColumn, 80);
 }
 
-TEST(ScreenOutput, PutGlyphShowsEveryCodeAndWraps) {
+// The line editor's glyphs: every code, with no control meaning, wrapping
+// and scrolling the text area as printed text does.
+TEST(ScreenOutput, TheCellsShowEveryCodeAsItsGlyphAndWrap) {
   ConsoleOnScreen screen;
-  MoveCursor(24, 80);
-  EXPECT_EQ(PutGlyph(13), 0) << "no scroll yet";
+  DisplayCells& cells = TheConsole().Cells;
+  PlaceCursor(24, 80);
+  EXPECT_EQ(cells.GlyphWithin(13, cells.LastTextRow()), 0) << "no scroll yet";
   EXPECT_EQ(screen.Machine.Display.Cell(24, 80), 13);
   EXPECT_EQ(screen.Column(), 81);
-  EXPECT_EQ(PutGlyph(7), 1) << "the wrap from the bottom row scrolled the text area by one";
+  EXPECT_EQ(cells.GlyphWithin(7, cells.LastTextRow()), 1) << "the wrap from the bottom row scrolled the text area";
   EXPECT_EQ(screen.Machine.Display.Bells, 0);
   EXPECT_EQ(screen.Machine.Display.Cell(23, 80), 13);
   EXPECT_EQ(screen.Machine.Display.Cell(24, 1), 7);
@@ -329,7 +337,7 @@ TEST(ScreenOutput, TeletypeUsesTheWholeScreen) {
   ConsoleOnScreen screen;
   const std::uint8_t marker = 'Z';
   screen.Machine.Display.PutCells(1, 1, &marker, 1);
-  MoveCursor(24, 5);
+  PlaceCursor(24, 5);
   ReportLineEnd();
   ReportText("report");
   EXPECT_EQ(screen.Text(25), "report");
