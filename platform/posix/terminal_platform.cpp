@@ -18,9 +18,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -81,27 +83,40 @@ TypedAhead EnterRawModeOn(int descriptor) {
 // The display's descriptor.  The frames are held until the program waits or
 // ends (Release) and then go out in one write, so that a terminal never
 // shows half a change and a remote one gets one packet for it; a frame that
-// would take what is held past HeldLimit sends what is held first.  A write
-// in progress is marked, for the emergency.
+// would take what is held past HeldLimit sends what is held first, and one
+// larger than that goes out at once.  What is held is in a buffer of its own
+// that the emergency restore reads (SetEmergencyFrames): the count covers
+// whole frames only, and drops to 0 before the write is no longer marked as
+// in progress, so that a frame is never sent twice.
 class DescriptorSink final : public ByteSink {
  public:
-  explicit DescriptorSink(int descriptor) : Descriptor(descriptor) {}
+  explicit DescriptorSink(int descriptor) : Descriptor(descriptor) { SetEmergencyFrames(Held, HeldLength); }
   void Send(const char* bytes, std::size_t count) override {
-    if (Held.size() + count > HeldLimit) Release();
-    Held.append(bytes, count);
+    if (count > HeldLimit - HeldLength.load(std::memory_order_relaxed)) Release();
+    if (count > HeldLimit) {
+      FrameStarted();
+      WriteAll(Descriptor, bytes, count);
+      FrameEnded();
+      return;
+    }
+    const std::size_t held = HeldLength.load(std::memory_order_relaxed);
+    std::memcpy(Held + held, bytes, count);
+    HeldLength.store(held + count, std::memory_order_release);
   }
   void Release() override {
-    if (Held.empty()) return;
+    const std::size_t held = HeldLength.load(std::memory_order_relaxed);
+    if (held == 0) return;
     FrameStarted();
-    WriteAll(Descriptor, Held.data(), Held.size());
+    WriteAll(Descriptor, Held, held);
+    HeldLength.store(0);
     FrameEnded();
-    Held.clear();
   }
 
  private:
   static constexpr std::size_t HeldLimit = std::size_t{64} * 1024;
   int Descriptor;
-  std::string Held;
+  char Held[HeldLimit] = {};
+  std::atomic<std::size_t> HeldLength{0};
 };
 
 class Session;
