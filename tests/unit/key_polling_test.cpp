@@ -85,7 +85,7 @@ constexpr struct {
                 // Ctrl-PgUp, F11 and F12 in every form
 };
 
-bool InPollTable(int code) {
+bool IsPolled(int code) {
   for (const auto& range : PolledCodes)
     if (code >= range.First && code <= range.Last) return true;
   return false;
@@ -96,7 +96,7 @@ bool InPollTable(int code) {
 TEST(ExtendedCodes, ThoseOfTheTableAndNoOthersEndAPollAndAWait) {
   for (int code = 0; code < 256; ++code) {
     SCOPED_TRACE(code);
-    const bool polled = InPollTable(code);
+    const bool polled = IsPolled(code);
     MemoryPlatform machine;
     StartConsole(machine.Get());
     machine.Keys.Press(Ext(code));
