@@ -14,7 +14,6 @@
 #include "console/input_statement.h"
 #include "console/line_editor.h"
 #include "console/program_end.h"
-#include "console/screen_output.h"
 #include "platform/pc_keys.h"
 #include "tests/support/memory_platform.h"
 
@@ -63,7 +62,7 @@ void EditLongLine(benchmark::State& state, bool atStart) {
   long flushes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    MoveCursor(1, 1);
+    ClearScreen();
     machine.Keys.Type(std::string(200, 'x'));
     if (atStart) machine.Keys.Press(Key::ExtendedKey(PcKey::Home));
     machine.Keys.Press(Key::ExtendedKey(PcKey::Insert));

@@ -84,7 +84,7 @@ struct Draw {
 
 Draw DrawOnTerminal(std::string_view keys) {
   CountingSink sink;
-  TerminalScreen screen(80, 25, TerminalCapabilities{.Kind = TerminalKind::Standard}, sink);
+  TerminalScreen screen(80, 25, TerminalCapabilities{}, sink);
   ScriptedKeyboard keyboard(keys, &sink);
   MemoryPlatform rest;
   Platform platform = rest.Get();
@@ -128,7 +128,7 @@ std::vector<std::uint8_t> FullScreen(char first) {
 
 void BM_FullScreenUpdate(benchmark::State& state) {
   CountingSink sink;
-  TerminalScreen screen(80, 25, TerminalCapabilities{.Kind = TerminalKind::Standard}, sink);
+  TerminalScreen screen(80, 25, TerminalCapabilities{}, sink);
   const std::vector<std::uint8_t> screens[2] = {FullScreen('a'), FullScreen('A')};
   int which = 0;
   for (auto _ : state) {

@@ -1,6 +1,6 @@
 // Output into the display's cells: the cursor and column counter over the
 // text area, wrapping at the right edge, scrolling at the bottom, the
-// control codes, the teletype path of the fatal report, and the line being
+// control codes, the report text of the ends, and the line being
 // edited drawn in place.
 #include "console/cell_output.h"
 
@@ -57,6 +57,13 @@ void DisplayCells::Clear() {
   State.CursorColumn = 1;
 }
 
+void DisplayCells::ShowKeyLabelLine(bool shown) {
+  if (shown)
+    DrawKeyLabelLine();
+  else
+    Display.ClearRows(State.Height, State.Height);
+}
+
 void DisplayCells::DrawKeyLabelLine() {
   // Each key: its number, a label (none in this program) padded with blanks
   // to fill 7 columns with the number, and one blank: 8 columns per key.
@@ -95,10 +102,18 @@ void DisplayCells::HideInputCursor() {
   Display.Flush();
 }
 
-void DisplayCells::HideInputCursorIfShown() {
-  if (!InputCursorShown) return;
-  Display.HideCursor();
+void DisplayCells::RestoreCursor() {
+  PlaceDisplayCursor();
+  Display.RestoreCursor();
   InputCursorShown = false;
+}
+
+void DisplayCells::ShowNow() {
+  if (InputCursorShown) {
+    Display.HideCursor();
+    InputCursorShown = false;
+  }
+  Display.Flush();
 }
 
 // ---------------------------------------------------------------------------
@@ -140,7 +155,7 @@ void CellOutput::Put(std::uint8_t code) {
   switch (code) {
     case CarriageReturn:
     case LineFeed: Cells.LineEndWithin(Cells.LastTextRow()); break;
-    case BellCode: Screen.Bell(); break;
+    case BellCode: Cells.Display.Bell(); break;
     case TabCode: Tab(); break;
     case HomeCode:
       state.CursorRow = 1;
@@ -158,15 +173,16 @@ void CellOutput::Put(std::uint8_t code) {
 // The fast path: no control code and room for all of it on the cursor's row.
 bool CellOutput::FitsOnRow(std::string_view text) const {
   if (static_cast<int>(text.size()) > Cells.State.Width - Cells.State.CursorColumn + 1) return false;
-  return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<std::uint8_t>(c) < 32; });
+  return std::none_of(text.begin(), text.end(),
+                      [](char character) { return static_cast<std::uint8_t>(character) < 32; });
 }
 
 void CellOutput::Put(std::string_view text) {
   if (text.empty()) return;
   if (FitsOnRow(text)) {
     ConsoleState& state = Cells.State;
-    Screen.PutCells(state.CursorRow, state.CursorColumn, reinterpret_cast<const std::uint8_t*>(text.data()),
-                    static_cast<int>(text.size()));
+    Cells.Display.PutCells(state.CursorRow, state.CursorColumn, reinterpret_cast<const std::uint8_t*>(text.data()),
+                           static_cast<int>(text.size()));
     state.CursorColumn += static_cast<int>(text.size());
     return;
   }
@@ -176,11 +192,11 @@ void CellOutput::Put(std::string_view text) {
 int CellOutput::Column() const { return Cells.State.CursorColumn; }
 
 // Teletype output: rows 1..H, the whole screen scrolling at the bottom.
-void CellOutput::TeletypeText(std::string_view text) {
+void CellOutput::ReportText(std::string_view text) {
   for (char c : text) Cells.GlyphWithin(static_cast<std::uint8_t>(c), Cells.State.Height);
 }
 
-void CellOutput::TeletypeLineEnd() { Cells.LineEndWithin(Cells.State.Height); }
+void CellOutput::ReportLineEnd() { Cells.LineEndWithin(Cells.State.Height); }
 
 // ---------------------------------------------------------------------------
 // The line being edited, in place on the screen where the cursor stood when

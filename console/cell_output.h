@@ -1,7 +1,8 @@
 // The display's cells and the console's cursor over them.  They are there
 // whatever the output: the display (the terminal, or one that shows nothing)
 // is there also when standard output is not.  Rows 1..H-1 are the text
-// area; row H holds the key label line; teletype text uses all H rows.
+// area; row H holds the key label line; the report text of the ends
+// uses all H rows.
 #pragma once
 
 #include <cstdint>
@@ -25,21 +26,27 @@ class DisplayCells {
   // Blank cells, the key label line drawn again while it is shown, the
   // cursor at row 1, column 1.
   void Clear();
-  void DrawKeyLabelLine();
+  // The key label line on row H, or that row blank.
+  void ShowKeyLabelLine(bool shown);
   void MoveCursor(int row, int column);
   // The display's cursor on the console's cursor (a pending wrap shows in
   // column W).
   void PlaceDisplayCursor();
   void ShowInputCursor(bool insertMode);
   void HideInputCursor();
-  // Output leaves the display's cursor hidden; only line input shows it.
-  void HideInputCursorIfShown();
-  void InputCursorForgotten() { InputCursorShown = false; }
+  // At the end: the display's cursor where the console's stands, in its
+  // shape at start.
+  void RestoreCursor();
+  // One change is complete: the input cursor hidden (output leaves the
+  // display's cursor hidden; only line input shows it), the display updated.
+  void ShowNow();
 
   ConsoleState& State;
   TextDisplay& Display;
 
  private:
+  void DrawKeyLabelLine();
+
   bool InputCursorShown = false;
 };
 
@@ -66,12 +73,19 @@ class CellLineView final : public LineView {
 
 class CellOutput final : public ConsoleOutput {
  public:
-  explicit CellOutput(DisplayCells& cells) : ConsoleOutput(cells.Display), Cells(cells), View(cells) {}
+  explicit CellOutput(DisplayCells& cells) : Cells(cells), View(cells) {}
   void Put(std::uint8_t code) override;
   void Put(std::string_view text) override;
   int Column() const override;
-  void TeletypeText(std::string_view text) override;
-  void TeletypeLineEnd() override;
+  void ReportText(std::string_view text) override;
+  void ReportLineEnd() override;
+  void Clear() override { Cells.Clear(); }
+  void ShowKeyLabelLine(bool shown) override { Cells.ShowKeyLabelLine(shown); }
+  void Bell() override { Cells.Display.Bell(); }
+  void HideCursor() override { Cells.Display.HideCursor(); }
+  void RestoreCursor() override { Cells.RestoreCursor(); }
+  void ShowNow() override { Cells.ShowNow(); }
+  void Release() override { Cells.Display.Release(); }
   LineView& Line() override { return View; }
 
  private:

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/platform.h"
-
 // The line being edited, as the line editor holds it: the text and the
 // cursor's index in it.
 struct EditedLine {
@@ -39,9 +37,10 @@ class LineView {
   virtual void Resumed() {}
 };
 
+// Every operation of the console's text goes through an output, so each
+// output decides what its screen, if it has one, does with it.
 class ConsoleOutput {
  public:
-  explicit ConsoleOutput(TextDisplay& display) : Screen(display) {}
   virtual ~ConsoleOutput() = default;
   // One character with its control meaning (a line end for 13 and 10).
   virtual void Put(std::uint8_t code) = 0;
@@ -49,25 +48,28 @@ class ConsoleOutput {
   virtual void Put(std::string_view text) = 0;
   // The column counter that the item rule and the zones read.
   virtual int Column() const = 0;
-  // The fatal report, "*Break*" and the exit pause: written as a teletype
-  // writes, at the cursor with CR LF line ends.
-  virtual void TeletypeText(std::string_view text) = 0;
-  virtual void TeletypeLineEnd() = 0;
-  // The bell, besides the display's own.
-  virtual void Bell() {}
-  // One change is complete: it is shown now wherever someone may watch.
-  virtual void Update() {}
+  // The report text of the ends (the fatal report, "*Break*" and the exit
+  // pause): character by character at the cursor, with CR LF line ends.
+  virtual void ReportText(std::string_view text) = 0;
+  virtual void ReportLineEnd() = 0;
+  // The screen blank, the key label line again while it is shown, the
+  // cursor at row 1, column 1.
+  virtual void Clear() = 0;
+  // The key label line on the last row as ConsoleState now says: drawn, or
+  // that row blank.
+  virtual void ShowKeyLabelLine(bool shown) = 0;
+  virtual void Bell() = 0;
+  // At the start: output leaves the display's cursor hidden; only line input
+  // shows it.
+  virtual void HideCursor() = 0;
+  // At the end: the display's cursor at the current position, in its shape
+  // at start.
+  virtual void RestoreCursor() = 0;
+  // One change is complete: it is shown now wherever someone may watch, with
+  // the input cursor hidden.
+  virtual void ShowNow() = 0;
   // Input will be waited for, or the program ends: nothing may stay held,
   // the display's updates first.
-  virtual void Release() { Screen.Release(); }
+  virtual void Release() = 0;
   virtual LineView& Line() = 0;
-
-  // One change is complete: the output's Update, then the display's.
-  void ShowNow() {
-    Update();
-    Screen.Flush();
-  }
-
- protected:
-  TextDisplay& Screen;  // there also when standard output is not the console
 };

@@ -11,14 +11,14 @@ std::optional<ConsoleRun> Instance;
 
 // Standard output is the display, a dumb terminal, or a byte stream.
 ConsoleOutput& ChosenOutput(ConsoleRun& run, const Platform& platform) {
-  if (platform.OutputIsConsole) return run.Screen;
-  if (platform.OutputIsDumbTerminal) return run.Teletype;
-  return run.Stream;
+  if (platform.OutputIsConsole) return run.ToCells;
+  if (platform.OutputIsDumbTerminal) return run.ToTeletype;
+  return run.ToStream;
 }
 
 ConsoleInput& ChosenInput(ConsoleRun& run, const Platform& platform) {
-  if (platform.InputIsConsole) return run.Keyboard;
-  return run.Bytes;
+  if (platform.InputIsConsole) return run.FromKeyboard;
+  return run.FromStream;
 }
 
 }  // namespace

@@ -27,12 +27,12 @@ struct ConsoleRun {
   bool Interactive = false;
 
   DisplayCells Cells{State, *Machine.Display};
-  CellOutput Screen{Cells};
-  StreamOutput Stream{State, *Machine.Display, *Machine.StandardOutput};
-  TeletypeOutput Teletype{State, *Machine.Display, *Machine.StandardOutput};
+  CellOutput ToCells{Cells};
+  RedirectedOutput ToStream{State, Cells, *Machine.StandardOutput};
+  TeletypeOutput ToTeletype{State, *Machine.StandardOutput};
   ConsoleOutput& Output;  // one of the three outputs
-  KeyboardInput Keyboard{*Machine.Keys, Output};
-  StreamInput Bytes{*Machine.StandardInput, Output};
+  KeyboardInput FromKeyboard{*Machine.Keys, Output};
+  StreamInput FromStream{*Machine.StandardInput, Output};
   ConsoleInput& Input;  // one of the two inputs
 };
 

@@ -46,7 +46,7 @@ bool SuffixAllows(int suffix, const ScannedNumber& number) {
   return true;
 }
 
-bool IsTypeSuffix(int c) { return c == '!' || c == '#' || c == '%' || c == '&'; }
+bool IsTypeSuffix(int code) { return code == '!' || code == '#' || code == '%' || code == '&'; }
 
 // A line of at most 255 characters has at most 256 fields, with 255 commas
 // between them: a statement with more targets rejects every line before it

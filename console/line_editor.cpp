@@ -117,16 +117,16 @@ Action ActionOf(Key key) {
   return Action::Ignore;
 }
 
-bool IsWordCharacter(std::uint8_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+bool IsWordCharacter(std::uint8_t code) {
+  return (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') || (code >= '0' && code <= '9');
 }
 
 // The text has changed from `from` on, or the cursor has moved.
-void Refresh(LineEditor& e, int from) { e.View.Show(e.Shown(), from); }
+void Refresh(LineEditor& editor, int from) { editor.View.Show(editor.Shown(), from); }
 
-void MoveTo(LineEditor& e, int index) {
-  e.Cursor = index;
-  Refresh(e, e.Length);
+void MoveTo(LineEditor& editor, int index) {
+  editor.Cursor = index;
+  Refresh(editor, editor.Length);
 }
 
 // ---------------------------------------------------------------------------
@@ -134,64 +134,65 @@ void MoveTo(LineEditor& e, int index) {
 
 // Inserts or overwrites at the cursor; a result beyond 255 characters drops
 // all of them and sounds the bell.
-void PutCharacters(LineEditor& e, const std::uint8_t* codes, int count) {
+void PutCharacters(LineEditor& editor, const std::uint8_t* codes, int count) {
   if (count == 0) return;
-  int length = e.InsertMode ? e.Length + count : std::max(e.Length, e.Cursor + count);
+  int length = editor.InsertMode ? editor.Length + count : std::max(editor.Length, editor.Cursor + count);
   if (length > LineLimit) {
     SoundBell();
     return;
   }
-  int from = e.Cursor;
-  if (e.InsertMode) std::memmove(e.Text + from + count, e.Text + from, static_cast<std::size_t>(e.Length - from));
-  std::memcpy(e.Text + from, codes, static_cast<std::size_t>(count));
-  e.Length = length;
-  e.Cursor = from + count;
-  Refresh(e, from);
+  int from = editor.Cursor;
+  if (editor.InsertMode)
+    std::memmove(editor.Text + from + count, editor.Text + from, static_cast<std::size_t>(editor.Length - from));
+  std::memcpy(editor.Text + from, codes, static_cast<std::size_t>(count));
+  editor.Length = length;
+  editor.Cursor = from + count;
+  Refresh(editor, from);
 }
 
-void PutBatch(LineEditor& e) {
-  int count = e.BatchLength;
-  e.BatchLength = 0;
-  PutCharacters(e, e.Batch, count);
+void PutBatch(LineEditor& editor) {
+  int count = editor.BatchLength;
+  editor.BatchLength = 0;
+  PutCharacters(editor, editor.Batch, count);
 }
 
-void DeleteAt(LineEditor& e, int index) {
-  std::memmove(e.Text + index, e.Text + index + 1, static_cast<std::size_t>(e.Length - index - 1));
-  --e.Length;
-  Refresh(e, index);
+void DeleteAt(LineEditor& editor, int index) {
+  std::memmove(editor.Text + index, editor.Text + index + 1, static_cast<std::size_t>(editor.Length - index - 1));
+  --editor.Length;
+  Refresh(editor, index);
 }
 
-void Backspace(LineEditor& e) {
-  if (e.Length == 0) return;
-  if (e.Cursor > 0) --e.Cursor;
-  DeleteAt(e, e.Cursor);
+void Backspace(LineEditor& editor) {
+  if (editor.Length == 0) return;
+  if (editor.Cursor > 0) --editor.Cursor;
+  DeleteAt(editor, editor.Cursor);
 }
 
-void TabToStop(LineEditor& e) {
+void TabToStop(LineEditor& editor) {
   static constexpr std::uint8_t Blanks[TabWidth] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  PutCharacters(e, Blanks, TabWidth - e.Cursor % TabWidth);
+  PutCharacters(editor, Blanks, TabWidth - editor.Cursor % TabWidth);
 }
 
-void Right(LineEditor& e) {
+void Right(LineEditor& editor) {
   static constexpr std::uint8_t Blank[] = {' '};
-  if (e.Cursor < e.Length) {
-    MoveTo(e, e.Cursor + 1);
+  if (editor.Cursor < editor.Length) {
+    MoveTo(editor, editor.Cursor + 1);
   } else {
-    PutCharacters(e, Blank, 1);
+    PutCharacters(editor, Blank, 1);
   }
 }
 
-int WordLeftOf(const LineEditor& e) {
-  int i = e.Cursor;
-  while (i > 0 && !IsWordCharacter(e.Text[i - 1])) --i;
-  while (i > 0 && IsWordCharacter(e.Text[i - 1])) --i;
+int WordLeftOf(const LineEditor& editor) {
+  int i = editor.Cursor;
+  while (i > 0 && !IsWordCharacter(editor.Text[i - 1])) --i;
+  while (i > 0 && IsWordCharacter(editor.Text[i - 1])) --i;
   return i;
 }
 
-int WordRightOf(const LineEditor& e) {
-  int i = e.Cursor;
-  while (i < e.Length && IsWordCharacter(e.Text[i])) ++i;
-  while (i < e.Length && !IsWordCharacter(e.Text[i])) ++i;
+int WordRightOf(const LineEditor& editor) {
+  int i = editor.Cursor;
+  while (i < editor.Length && IsWordCharacter(editor.Text[i])) ++i;
+  while (i < editor.Length && !IsWordCharacter(editor.Text[i])) ++i;
   return i;
 }
 
@@ -211,52 +212,52 @@ bool TurnsInsertModeOff(Action action) {
 }
 
 // Every key but the typed characters, Enter, the break and the end of input.
-void Act(LineEditor& e, Action action) {
-  if (TurnsInsertModeOff(action)) e.InsertMode = false;
+void Act(LineEditor& editor, Action action) {
+  if (TurnsInsertModeOff(action)) editor.InsertMode = false;
   switch (action) {
-    case Action::Backspace: Backspace(e); break;
+    case Action::Backspace: Backspace(editor); break;
     case Action::Delete:
-      if (e.Cursor < e.Length) DeleteAt(e, e.Cursor);
+      if (editor.Cursor < editor.Length) DeleteAt(editor, editor.Cursor);
       break;
-    case Action::Tab: TabToStop(e); break;
+    case Action::Tab: TabToStop(editor); break;
     case Action::Erase:
-      e.Length = 0;
-      e.Cursor = 0;
-      Refresh(e, 0);
+      editor.Length = 0;
+      editor.Cursor = 0;
+      Refresh(editor, 0);
       break;
     case Action::EraseToEnd:
-      e.Length = e.Cursor;
-      Refresh(e, e.Cursor);
+      editor.Length = editor.Cursor;
+      Refresh(editor, editor.Cursor);
       break;
-    case Action::Home: MoveTo(e, 0); break;
-    case Action::End: MoveTo(e, e.Length); break;
-    case Action::Left: MoveTo(e, std::max(0, e.Cursor - 1)); break;
-    case Action::Right: Right(e); break;
-    case Action::WordLeft: MoveTo(e, WordLeftOf(e)); break;
-    case Action::WordRight: MoveTo(e, WordRightOf(e)); break;
-    case Action::SwitchMode: e.InsertMode = !e.InsertMode; break;
+    case Action::Home: MoveTo(editor, 0); break;
+    case Action::End: MoveTo(editor, editor.Length); break;
+    case Action::Left: MoveTo(editor, std::max(0, editor.Cursor - 1)); break;
+    case Action::Right: Right(editor); break;
+    case Action::WordLeft: MoveTo(editor, WordLeftOf(editor)); break;
+    case Action::WordRight: MoveTo(editor, WordRightOf(editor)); break;
+    case Action::SwitchMode: editor.InsertMode = !editor.InsertMode; break;
     case Action::LabelLine:
       ToggleKeyLabelLine();
-      MoveTo(e, e.Cursor);
+      MoveTo(editor, editor.Cursor);
       break;
     case Action::Bell: SoundBell(); break;
     default: break;
   }
 }
 
-String Finished(LineEditor& e) {
-  e.View.Finish(e.Shown());
-  return String(e.Shown().View());
+String Finished(LineEditor& editor) {
+  editor.View.Finish(editor.Shown());
+  return String(editor.Shown().View());
 }
 
-[[noreturn]] void BreakOff(LineEditor& e) {
-  MoveTo(e, e.Length);
-  e.View.Finish(e.Shown());
+[[noreturn]] void BreakOff(LineEditor& editor) {
+  MoveTo(editor, editor.Length);
+  editor.View.Finish(editor.Shown());
   BreakProgram();
 }
 
-[[noreturn]] void InputEnded(LineEditor& e, const void* endOfInputAt) {
-  e.View.Finish(e.Shown());
+[[noreturn]] void InputEnded(LineEditor& editor, const void* endOfInputAt) {
+  editor.View.Finish(editor.Shown());
   RaiseRunTimeError(InputPastEndOfFile, endOfInputAt);
 }
 
@@ -275,27 +276,27 @@ bool IsEscAndCharacter(Key key) {
 String ReadInputLine(const void* endOfInputAt) {
   ConsoleRun& console = TheConsole();
   ConsoleInput& input = console.Input;
-  LineEditor e(console.Output.Line());
-  e.View.Begin();
+  LineEditor editor(console.Output.Line());
+  editor.View.Begin();
   for (;;) {
-    Key key = input.TakeKey(e.View, e.InsertMode);
+    Key key = input.TakeKey(editor.View, editor.InsertMode);
     if (IsEscAndCharacter(key)) {
-      PutBatch(e);
-      Act(e, ControlActions[Esc]);
+      PutBatch(editor);
+      Act(editor, ControlActions[Esc]);
       key = Key::Character(key.AfterEsc);
     }
     Action action = ActionOf(key);
     if (action == Action::Type) {
-      e.Batch[e.BatchLength++] = key.Code;
-      if (e.BatchLength == BatchLimit || !input.KeyWaiting()) PutBatch(e);
+      editor.Batch[editor.BatchLength++] = key.Code;
+      if (editor.BatchLength == BatchLimit || !input.KeyWaiting()) PutBatch(editor);
       continue;
     }
-    PutBatch(e);
+    PutBatch(editor);
     switch (action) {
-      case Action::Enter: return Finished(e);
-      case Action::Break: BreakOff(e);
-      case Action::EndOfInput: InputEnded(e, endOfInputAt);
-      default: Act(e, action); break;
+      case Action::Enter: return Finished(editor);
+      case Action::Break: BreakOff(editor);
+      case Action::EndOfInput: InputEnded(editor, endOfInputAt);
+      default: Act(editor, action); break;
     }
   }
 }

@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <string_view>
 
-// The code at position `i` of `line`, or -1 past its end.
-inline int CharAt(std::string_view line, int i) {
-  return i < static_cast<int>(line.size()) ? static_cast<std::uint8_t>(line[static_cast<std::size_t>(i)]) : -1;
+// The code at `position` in `line`, or -1 past its end.
+inline int CharAt(std::string_view line, int position) {
+  return position < static_cast<int>(line.size()) ? static_cast<std::uint8_t>(line[static_cast<std::size_t>(position)])
+                                                  : -1;
 }
 
-// The first position from `i` on that is not a space.
-inline int SkipBlanks(std::string_view line, int i) {
-  while (CharAt(line, i) == ' ') ++i;
-  return i;
+// The first position from `position` on that is not a space.
+inline int SkipBlanks(std::string_view line, int position) {
+  while (CharAt(line, position) == ' ') ++position;
+  return position;
 }

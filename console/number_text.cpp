@@ -86,9 +86,9 @@ Magnitude MagnitudeOf(Double magnitude) {
 // below by E + (m - 1) for the significand m in [1, 2); the rounded-down
 // constant and the margin keep the product below log10|x| for either sign of
 // the exponent, and the total shortfall stays well below one.
-int EstimateK(Magnitude m) {
-  std::int64_t log2Times2To32 =
-      static_cast<std::int64_t>(m.Exponent) * (std::int64_t{1} << 32) + static_cast<std::int64_t>(m.FractionTop);
+int EstimateK(Magnitude magnitude) {
+  std::int64_t log2Times2To32 = static_cast<std::int64_t>(magnitude.Exponent) * (std::int64_t{1} << 32) +
+                                static_cast<std::int64_t>(magnitude.FractionTop);
   std::int64_t log10Times2To48 = log2Times2To32 * Log10Of2Times65536 - EstimateMargin;
   return static_cast<int>(log10Times2To48 >> 48) + 1;  // an arithmetic shift: the floor
 }
@@ -130,14 +130,14 @@ std::uint64_t SevenOfEight(std::uint64_t eight, int& k) {
   return seven;
 }
 
-// The eight digit characters of n < 10^8, the first in the lowest byte, all
-// at once: n split into two halves of four digits in 32-bit lanes, each half
-// into two pairs in 16-bit lanes, each pair into two digits in bytes.  The
-// quotients are products with 10486 / 2^20 (the quotient by 100 below 10^4)
-// and with 103 / 2^10 (the quotient by 10 below 100), and no lane's product
-// reaches the next lane.
-std::uint64_t EightDigits(std::uint64_t n) {
-  std::uint64_t fours = n / 10000 | (n % 10000) << 32;
+// The eight digit characters of `value` < 10^8, the first in the lowest
+// byte, all at once: `value` split into two halves of four digits in 32-bit
+// lanes, each half into two pairs in 16-bit lanes, each pair into two digits
+// in bytes.  The quotients are products with 10486 / 2^20 (the quotient by
+// 100 below 10^4) and with 103 / 2^10 (the quotient by 10 below 100), and no
+// lane's product reaches the next lane.
+std::uint64_t EightDigits(std::uint64_t value) {
+  std::uint64_t fours = value / 10000 | (value % 10000) << 32;
   std::uint64_t hundreds = (fours * 10486) >> 20 & 0x0000007F0000007F;
   std::uint64_t pairs = hundreds | (fours - hundreds * 100) << 16;
   std::uint64_t tens = (pairs * 103) >> 10 & 0x000F000F000F000F;
@@ -151,15 +151,15 @@ int CountOf(Bits128 characters) {
   return high != 0 ? 16 - std::countl_zero(high) / 8 : 8 - std::countl_zero(low) / 8;
 }
 
-// A Double's sixteen digits, d from 10^15 to 10^16 - 1.
-void SixteenDigits(std::uint64_t d, DigitString& digits) {
-  digits.Characters = static_cast<Bits128>(EightDigits(d % TenToThe8)) << 64 | EightDigits(d / TenToThe8);
+// A Double's sixteen digits, `value` from 10^15 to 10^16 - 1.
+void SixteenDigits(std::uint64_t value, DigitString& digits) {
+  digits.Characters = static_cast<Bits128>(EightDigits(value % TenToThe8)) << 64 | EightDigits(value / TenToThe8);
   digits.Count = CountOf(digits.Characters);
 }
 
-// A Single's seven digits, d from 10^6 to 10^7 - 1.
-void SevenDigits(std::uint64_t d, DigitString& digits) {
-  digits.Characters = static_cast<Bits128>(Zeros) << 64 | EightDigits(d * 10);
+// A Single's seven digits, `value` from 10^6 to 10^7 - 1.
+void SevenDigits(std::uint64_t value, DigitString& digits) {
+  digits.Characters = static_cast<Bits128>(Zeros) << 64 | EightDigits(value * 10);
   digits.Count = CountOf(digits.Characters);
 }
 
@@ -183,8 +183,8 @@ void NonFiniteDigits(std::uint64_t bits, DigitString& digits) {
 // says how much counts.  Every piece stays within the text's room: a body is
 // at most 22 characters, and no piece starts after its 17th.
 
-std::uint64_t LittleEndian(std::uint64_t x) {
-  return std::endian::native == std::endian::little ? x : __builtin_bswap64(x);
+std::uint64_t LittleEndian(std::uint64_t bits) {
+  return std::endian::native == std::endian::little ? bits : __builtin_bswap64(bits);
 }
 
 void PutPiece(char* to, Bits128 piece) {
@@ -270,7 +270,7 @@ NumberText FormatReal(Double value, NumberFormat format) {
 class TextWriter {
  public:
   explicit TextWriter(NumberText& text) : Text(text) {}
-  void Put(char c) { Text.Characters[Text.Length++] = c; }
+  void Put(char character) { Text.Characters[Text.Length++] = character; }
 
  private:
   NumberText& Text;

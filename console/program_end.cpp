@@ -1,7 +1,7 @@
 // The console's start, and what the ends of the program take from it:
 // whether there is a console to report on and someone before it, the
-// process, the keys of the break and the exit pause, the teletype text of
-// the report, and the cursor and the held output at the end.
+// process, the keys of the break and the exit pause, the text of the
+// report, and the cursor and the held output at the end.
 #include "console/program_end.h"
 
 #include <cstdint>
@@ -12,8 +12,8 @@
 
 void StartConsole(const Platform& platform) {
   BeginConsoleRun(platform);
-  TheConsole().Cells.Display.HideCursor();
-  UpdateDisplay();
+  TheConsole().Output.HideCursor();
+  EndOutput();
 }
 
 void EchoBeforeStart(const Platform& platform, std::string_view text) {
@@ -41,19 +41,17 @@ void DiscardTypedKeys() { TheConsole().Input.DiscardTypedKeys(); }
 void WaitForAnyKey() { TheConsole().Input.WaitForAnyKey(); }
 
 void RestoreCursor() {
-  TheConsole().Cells.PlaceDisplayCursor();
-  TheConsole().Cells.Display.RestoreCursor();
-  TheConsole().Cells.InputCursorForgotten();
-  UpdateDisplay();
-}
-
-void TeletypeText(std::string_view text) {
-  TheConsole().Output.TeletypeText(text);
+  TheConsole().Output.RestoreCursor();
   EndOutput();
 }
 
-void TeletypeLineEnd() {
-  TheConsole().Output.TeletypeLineEnd();
+void ReportText(std::string_view text) {
+  TheConsole().Output.ReportText(text);
+  EndOutput();
+}
+
+void ReportLineEnd() {
+  TheConsole().Output.ReportLineEnd();
   EndOutput();
 }
 

@@ -28,10 +28,10 @@ bool StreamsAreTheConsole();
 Process& ConsoleProcess();
 
 // The fatal report, "*Break*" and the exit pause: character by character to
-// standard output, on the console with the display's own teletype behaviour
-// (at the cursor, CR LF line ends, scrolling the whole screen).
-void TeletypeText(std::string_view text);
-void TeletypeLineEnd();
+// standard output, on the console at the cursor with CR LF line ends,
+// scrolling the whole screen, as the display's own text output does.
+void ReportText(std::string_view text);
+void ReportLineEnd();
 // Drops every key typed ahead (the break and the exit pause).
 void DiscardTypedKeys();
 // The exit pause's wait: one key, neither shown nor kept.

@@ -51,7 +51,7 @@ constexpr int HighestSmallPower = 308 - SignificantDigits;
 // Past this, a digit string is outside the Long range whatever its sign.
 constexpr std::int64_t WholeCap = std::int64_t{1} << 32;
 
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsDigit(int code) { return code >= '0' && code <= '9'; }
 
 // The digits of a decimal number as they were read.
 struct DecimalText {
@@ -80,36 +80,36 @@ void TakeMantissaDigit(DecimalText& text, int digit) {
 
 // Reads sign, mantissa and exponent, skipping every blank; returns the
 // position of the first character that does not fit (blanks before it read).
-int ReadDecimal(std::string_view line, int i, DecimalText& text) {
-  i = SkipBlanks(line, i);
-  if (CharAt(line, i) == '+' || CharAt(line, i) == '-') {
-    text.Negative = CharAt(line, i) == '-';
-    i = SkipBlanks(line, i + 1);
+int ReadDecimal(std::string_view line, int position, DecimalText& text) {
+  position = SkipBlanks(line, position);
+  if (CharAt(line, position) == '+' || CharAt(line, position) == '-') {
+    text.Negative = CharAt(line, position) == '-';
+    position = SkipBlanks(line, position + 1);
   }
-  for (;; i = SkipBlanks(line, i + 1)) {
-    int c = CharAt(line, i);
-    if (IsDigit(c)) {
-      TakeMantissaDigit(text, c - '0');
-    } else if (c == '.' && !text.Point) {
+  for (;; position = SkipBlanks(line, position + 1)) {
+    int code = CharAt(line, position);
+    if (IsDigit(code)) {
+      TakeMantissaDigit(text, code - '0');
+    } else if (code == '.' && !text.Point) {
       text.Point = true;
     } else {
       break;
     }
   }
-  int letter = CharAt(line, i);
-  if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') return i;
+  int letter = CharAt(line, position);
+  if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') return position;
   text.ExponentLetter = true;
-  i = SkipBlanks(line, i + 1);
+  position = SkipBlanks(line, position + 1);
   bool negativeExponent = false;
-  if (CharAt(line, i) == '+' || CharAt(line, i) == '-') {
-    negativeExponent = CharAt(line, i) == '-';
-    i = SkipBlanks(line, i + 1);
+  if (CharAt(line, position) == '+' || CharAt(line, position) == '-') {
+    negativeExponent = CharAt(line, position) == '-';
+    position = SkipBlanks(line, position + 1);
   }
   int exponent = 0;
-  for (; IsDigit(CharAt(line, i)); i = SkipBlanks(line, i + 1))
-    exponent = std::min(exponent * 10 + (CharAt(line, i) - '0'), LargestExponent);
+  for (; IsDigit(CharAt(line, position)); position = SkipBlanks(line, position + 1))
+    exponent = std::min(exponent * 10 + (CharAt(line, position) - '0'), LargestExponent);
   text.Exponent = negativeExponent ? -exponent : exponent;
-  return i;
+  return position;
 }
 
 // Eight digit characters as one number: the bytes less "0" first joined in
@@ -134,7 +134,7 @@ bool EightDigitsAt(const char* at, const char* end, std::uint64_t& characters) {
   return (((characters - 0x3030303030303030) | (characters + 0x4646464646464646)) & 0x8080808080808080) == 0;
 }
 
-bool IsDigitCharacter(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+bool IsDigitCharacter(char character) { return static_cast<unsigned char>(character - '0') <= 9; }
 
 // The run of digits from `at` appended to `value`, eight at a time where
 // eight are there; returns where the run ends.  Past 19 digits `value` wraps,
@@ -200,35 +200,38 @@ std::uint64_t ExactWhole(std::uint64_t mantissa, int kept, int power) {
   number.LongValue = static_cast<Long>(value);
 }
 
-int DigitValue(int c, int radix) {
-  int value = IsDigit(c) ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+int DigitValue(int code, int radix) {
+  int value = IsDigit(code)                  ? code - '0'
+              : (code >= 'A' && code <= 'F') ? code - 'A' + 10
+              : (code >= 'a' && code <= 'f') ? code - 'a' + 10
+                                             : -1;
   return value < radix ? value : -1;
 }
 
-// `i` is just after the "&".  No blanks inside the form, none read after it.
-ScannedNumber ScanRadix(std::string_view line, int i) {
+// `position` is just after the "&".  No blanks inside the form, none read after it.
+ScannedNumber ScanRadix(std::string_view line, int position) {
   int radix = 8;
-  int c = CharAt(line, i);
-  if (c == 'H' || c == 'h') {
+  int code = CharAt(line, position);
+  if (code == 'H' || code == 'h') {
     radix = 16;
-    ++i;
-  } else if (c == 'O' || c == 'o') {
-    ++i;
+    ++position;
+  } else if (code == 'O' || code == 'o') {
+    ++position;
   }
   ScannedNumber number;
   number.Radix = true;
   std::uint64_t pattern = 0;
-  for (int digit; (digit = DigitValue(CharAt(line, i), radix)) >= 0; ++i) {
+  for (int digit; (digit = DigitValue(CharAt(line, position), radix)) >= 0; ++position) {
     if (number.TooLarge) continue;  // more than 32 bits: read on, but overflow
     pattern = pattern * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);
     if (pattern > UINT32_MAX) number.TooLarge = true;
   }
-  number.End = i;
+  number.End = position;
   if (number.TooLarge) return number;
   number.Pattern = static_cast<std::uint32_t>(pattern);
   number.FitsIn16Bits = pattern <= UINT16_MAX;
   // A following "&" asks for the pattern as a 32-bit number.
-  bool longSuffix = CharAt(line, i) == '&';
+  bool longSuffix = CharAt(line, position) == '&';
   number.LongValue = number.FitsIn16Bits && !longSuffix ? static_cast<std::int16_t>(number.Pattern)
                                                         : static_cast<Long>(number.Pattern);
   number.Value = StoreRounded<Double>(LongToReal(number.LongValue));
@@ -236,10 +239,10 @@ ScannedNumber ScanRadix(std::string_view line, int i) {
 }
 
 // A decimal number read by the general rules, blanks and all.
-[[gnu::noinline]] ScannedNumber ScanDecimal(std::string_view line, int i) {
+[[gnu::noinline]] ScannedNumber ScanDecimal(std::string_view line, int position) {
   DecimalText text;
   ScannedNumber number;
-  number.End = ReadDecimal(line, i, text);
+  number.End = ReadDecimal(line, position, text);
   SetIntegerText(text, number);
   SetDecimalValue(text.Negative, text.Mantissa, text.Kept, text.Scale + text.Exponent, number);
   return number;

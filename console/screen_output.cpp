@@ -5,7 +5,7 @@
 //
 // The console's own record of the cursor (ConsoleState) is the truth; the
 // display's cursor is only placed when it is shown or restored.  Each public
-// operation ends with one UpdateDisplay, so one call is one write to a
+// operation ends with one EndOutput, so one call is one write to a
 // terminal and nothing stays unsent on the screen when the call returns.
 #include <string_view>
 
@@ -14,11 +14,9 @@
 
 namespace {
 
+constexpr int ZoneWidth = 14;
 constexpr std::uint8_t Blank = ' ';
 constexpr std::uint8_t CarriageReturn = 13;
-
-ConsoleOutput& CurrentOutput() { return TheConsole().Output; }
-DisplayCells& CurrentCells() { return TheConsole().Cells; }
 
 // Each operation takes the run once and hands it on.
 void PutLineEnd(ConsoleRun& run) { run.Output.Put(CarriageReturn); }
@@ -49,21 +47,11 @@ void PerformEnd(ConsoleRun& run, PrintEnd end) {
   }
 }
 
-void EndOutput(ConsoleRun& run) {
-  run.Cells.HideInputCursorIfShown();
-  run.Output.ShowNow();
-}
+void EndOutput(ConsoleRun& run) { run.Output.ShowNow(); }
 
 }  // namespace
 
-const ConsoleState& Console() {
-  static const ConsoleState NotStarted;
-  return ConsoleRunBegun() ? TheConsole().State : NotStarted;
-}
-
 void EndOutput() { EndOutput(TheConsole()); }
-
-void UpdateDisplay() { CurrentOutput().ShowNow(); }
 
 void PrintString(std::string_view text, PrintEnd end) {
   ConsoleRun& run = TheConsole();
@@ -74,18 +62,16 @@ void PrintString(std::string_view text, PrintEnd end) {
 }
 
 void ClearScreen() {
-  CurrentCells().Clear();
-  EndOutput();
+  ConsoleRun& run = TheConsole();
+  run.Output.Clear();
+  EndOutput(run);
 }
 
 void ToggleKeyLabelLine() {
-  ConsoleState& state = TheConsole().State;
-  state.KeyLabelLineShown = !state.KeyLabelLineShown;
-  if (state.KeyLabelLineShown)
-    CurrentCells().DrawKeyLabelLine();
-  else
-    CurrentCells().Display.ClearRows(state.Height, state.Height);
-  UpdateDisplay();
+  ConsoleRun& run = TheConsole();
+  run.State.KeyLabelLineShown = !run.State.KeyLabelLineShown;
+  run.Output.ShowKeyLabelLine(run.State.KeyLabelLineShown);
+  EndOutput(run);
 }
 
 void WriteChar(std::uint8_t code) {
@@ -106,20 +92,8 @@ void NewLine() {
   EndOutput(run);
 }
 
-void MakeRoom(int length) {
+void SoundBell() {
   ConsoleRun& run = TheConsole();
-  MakeRoomFor(run, length);
+  run.Output.Bell();
   EndOutput(run);
 }
-
-void SoundBell() {
-  CurrentOutput().Bell();
-  CurrentCells().Display.Bell();
-  UpdateDisplay();
-}
-
-// The line editor's access to the cells, whatever standard output is.
-void MoveCursor(int row, int column) { CurrentCells().MoveCursor(row, column); }
-int PutGlyph(std::uint8_t code) { return CurrentCells().GlyphWithin(code, CurrentCells().LastTextRow()); }
-void ShowInputCursor(bool insertMode) { CurrentCells().ShowInputCursor(insertMode); }
-void HideInputCursor() { CurrentCells().HideInputCursor(); }

@@ -75,9 +75,11 @@ void StreamOutput::PutLines(std::string_view text, std::size_t lineEnd) {
 
 int StreamOutput::Column() const { return State.StreamColumn; }
 
-void StreamOutput::Release() {
-  Screen.Release();
-  Stream.Flush();
+void StreamOutput::Release() { Stream.Flush(); }
+
+void RedirectedOutput::Release() {
+  Backdrop.Display.Release();
+  StreamOutput::Release();
 }
 
 // The stream gets the typed text at the end, where the screen would show it.

@@ -1,11 +1,14 @@
 // A byte stream: one byte per character, line ends as 13 10, no wrapping;
 // the stream holds the bytes until the console releases them.  The typed
 // line is written once it is finished, where the screen would show it.
+// StreamOutput is what a file or a pipe and a dumb terminal share;
+// RedirectedOutput is standard output redirected to a file or a pipe.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "console/cell_output.h"
 #include "console/console_output.h"
 #include "console/console_state.h"
 #include "platform/platform.h"
@@ -25,13 +28,12 @@ class StreamLineView final : public LineView {
 
 class StreamOutput : public ConsoleOutput {
  public:
-  StreamOutput(ConsoleState& state, TextDisplay& display, ByteOutput& stream)
-      : ConsoleOutput(display), State(state), Stream(stream), View(*this) {}
+  StreamOutput(ConsoleState& state, ByteOutput& stream) : State(state), Stream(stream), View(*this) {}
   void Put(std::uint8_t code) override;
   void Put(std::string_view text) override;
   int Column() const override;
-  void TeletypeText(std::string_view text) override { Put(text); }
-  void TeletypeLineEnd() override { Put(std::uint8_t{13}); }
+  void ReportText(std::string_view text) override { Put(text); }
+  void ReportLineEnd() override { Put(std::uint8_t{13}); }
   void Release() override;
   LineView& Line() override { return View; }
 
@@ -51,4 +53,24 @@ class StreamOutput : public ConsoleOutput {
 
   ByteOutput& Stream;
   StreamLineView View;
+};
+
+// Standard output redirected to a file or a pipe.  The display behind it
+// (the terminal the user types at, or one that shows nothing) is still
+// cleared, keeps its key label line and rings the bell, so that the
+// terminal shows no stale screen while the text goes elsewhere.
+class RedirectedOutput final : public StreamOutput {
+ public:
+  RedirectedOutput(ConsoleState& state, DisplayCells& backdrop, ByteOutput& stream)
+      : StreamOutput(state, stream), Backdrop(backdrop) {}
+  void Clear() override { Backdrop.Clear(); }
+  void ShowKeyLabelLine(bool shown) override { Backdrop.ShowKeyLabelLine(shown); }
+  void Bell() override { Backdrop.Display.Bell(); }
+  void HideCursor() override { Backdrop.Display.HideCursor(); }
+  void RestoreCursor() override { Backdrop.RestoreCursor(); }
+  void ShowNow() override { Backdrop.ShowNow(); }
+  void Release() override;
+
+ private:
+  DisplayCells& Backdrop;
 };

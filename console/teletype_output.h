@@ -41,10 +41,16 @@ class TeletypeLineView final : public LineView {
 
 class TeletypeOutput final : public StreamOutput {
  public:
-  TeletypeOutput(ConsoleState& state, TextDisplay& display, ByteOutput& stream)
-      : StreamOutput(state, display, stream), View(*this) {}
+  TeletypeOutput(ConsoleState& state, ByteOutput& stream) : StreamOutput(state, stream), View(*this) {}
+  // A dumb terminal has no screen to clear, no row to keep the key label
+  // line on and a cursor of its own: its text simply runs on.
+  void Clear() override {}
+  void ShowKeyLabelLine(bool) override {}
   void Bell() override;
-  void Update() override { Release(); }
+  void HideCursor() override {}
+  void RestoreCursor() override {}
+  // Someone reads the terminal: every change goes out at once.
+  void ShowNow() override { Release(); }
   LineView& Line() override { return View; }
 
   // The line editor's bytes: they leave the column counter alone, and no

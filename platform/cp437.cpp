@@ -61,7 +61,7 @@ constexpr std::array<CharacterCode, ReverseSize> MakeReverseTable() {
   for (int code = 1; code < 255; ++code) table[next++] = {GlyphOfCode[code], code};
   for (const CharacterCode& alias : Aliases) table[next++] = alias;
   std::sort(table.begin(), table.end(),
-            [](const CharacterCode& a, const CharacterCode& b) { return a.Character < b.Character; });
+            [](const CharacterCode& left, const CharacterCode& right) { return left.Character < right.Character; });
   return table;
 }
 
@@ -79,20 +79,20 @@ struct Utf8Text {
   std::size_t Length;
 };
 
-constexpr Utf8Text EncodeUtf8(char32_t c) {
+constexpr Utf8Text EncodeUtf8(char32_t character) {
   Utf8Text text{};
-  if (c < 0x80) {
-    text.Bytes[0] = static_cast<char>(c);
+  if (character < 0x80) {
+    text.Bytes[0] = static_cast<char>(character);
     text.Length = 1;
-  } else if (c < 0x800) {
-    text.Bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-    text.Bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (character < 0x800) {
+    text.Bytes[0] = static_cast<char>(0xC0 | (character >> 6));
+    text.Bytes[1] = static_cast<char>(0x80 | (character & 0x3F));
     text.Length = 2;
   } else {
     // Every glyph lies in the Basic Multilingual Plane.
-    text.Bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-    text.Bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text.Bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+    text.Bytes[0] = static_cast<char>(0xE0 | (character >> 12));
+    text.Bytes[1] = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    text.Bytes[2] = static_cast<char>(0x80 | (character & 0x3F));
     text.Length = 3;
   }
   return text;

@@ -303,48 +303,51 @@ const Entry* FindFinal(const Entry (&table)[N], std::uint8_t final) {
 }
 
 // CSI n ~ / CSI n;m ~ (xterm, tmux, screen, Linux), CSI n $ / ^ / @ (rxvt).
-Step DecodeNumberedKey(int consumed, const Parameters& p, std::uint8_t final, unsigned modifiers) {
-  int extra = p.Count == 2 ? ModifiersOfParameter(p.Values[1]) : 0;
-  if (p.Count == 0 || extra < 0) return Dropped(consumed);
+Step DecodeNumberedKey(int consumed, const Parameters& parameters, std::uint8_t final, unsigned modifiers) {
+  int extra = parameters.Count == 2 ? ModifiersOfParameter(parameters.Values[1]) : 0;
+  if (parameters.Count == 0 || extra < 0) return Dropped(consumed);
   if (final == '$') extra |= Shift;
   if (final == '^') extra |= Ctrl;
   if (final == '@') extra |= Ctrl | Shift;
   for (const NumberedKey& entry : TildeKeys)
-    if (entry.Number == p.Values[0]) return PcKeyStep(consumed, entry.Key, modifiers | static_cast<unsigned>(extra));
+    if (entry.Number == parameters.Values[0])
+      return PcKeyStep(consumed, entry.Key, modifiers | static_cast<unsigned>(extra));
   return Dropped(consumed);
 }
 
 // CSI X / CSI 1;m X and SS3 X / SS3 m X: the modifier is the last number, and
 // a first number of two must be 1.
-Step DecodeLetterKey(int consumed, const FinalKey* entry, const Parameters& p, unsigned modifiers) {
+Step DecodeLetterKey(int consumed, const FinalKey* entry, const Parameters& parameters, unsigned modifiers) {
   if (entry == nullptr) return Dropped(consumed);
-  if (p.Count == 2 && p.Values[0] > 1) return Dropped(consumed);
-  int extra = p.Count == 0 ? 0 : ModifiersOfParameter(p.Values[p.Count - 1]);
+  if (parameters.Count == 2 && parameters.Values[0] > 1) return Dropped(consumed);
+  int extra = parameters.Count == 0 ? 0 : ModifiersOfParameter(parameters.Values[parameters.Count - 1]);
   if (extra < 0) return Dropped(consumed);
   return PcKeyStep(consumed, entry->Key, modifiers | static_cast<unsigned>(extra));
 }
 
-Step DecodeCsi(int consumed, const Parameters& p, std::uint8_t final, unsigned modifiers) {
-  if (!p.Usable) return Dropped(consumed);
+Step DecodeCsi(int consumed, const Parameters& parameters, std::uint8_t final, unsigned modifiers) {
+  if (!parameters.Usable) return Dropped(consumed);
   if (final == '~' || final == '$' || final == '^' || final == '@')
-    return DecodeNumberedKey(consumed, p, final, modifiers);
+    return DecodeNumberedKey(consumed, parameters, final, modifiers);
   // st's Insert while the keypad is in its normal mode (SM 4, insert mode).
   if (final == 'h') {
-    if (p.Count == 1 && p.Values[0] == 4) return PcKeyStep(consumed, {TermKey::Insert, NoModifier}, modifiers);
+    if (parameters.Count == 1 && parameters.Values[0] == 4)
+      return PcKeyStep(consumed, {TermKey::Insert, NoModifier}, modifiers);
     return Dropped(consumed);
   }
-  return DecodeLetterKey(consumed, FindFinal(CsiFinals, final), p, modifiers);
+  return DecodeLetterKey(consumed, FindFinal(CsiFinals, final), parameters, modifiers);
 }
 
-Step DecodeSs3(int consumed, const Parameters& p, std::uint8_t final, unsigned modifiers, bool keypadTransmit) {
-  if (!p.Usable) return Dropped(consumed);
+Step DecodeSs3(int consumed, const Parameters& parameters, std::uint8_t final, unsigned modifiers,
+               bool keypadTransmit) {
+  if (!parameters.Usable) return Dropped(consumed);
   if (const KeypadKey* pad = FindFinal(KeypadFinals, final)) {
     if (keypadTransmit && pad->NumLockOff != TermKey::None)
       return PcKeyStep(consumed, {pad->NumLockOff, NoModifier}, modifiers);
     if (keypadTransmit && final == 'u') return Dropped(consumed);  // the keypad's 5 without Num Lock
     return OneKey(consumed, Key::Character(pad->Character));
   }
-  return DecodeLetterKey(consumed, FindFinal(Ss3Finals, final), p, modifiers);
+  return DecodeLetterKey(consumed, FindFinal(Ss3Finals, final), parameters, modifiers);
 }
 
 // The Linux console's function keys F1..F5: CSI [ A .. CSI [ E.

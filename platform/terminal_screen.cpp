@@ -12,22 +12,22 @@ constexpr std::uint8_t Blank = ' ';
 // tail can be erased whatever code the program used for it.
 std::uint8_t ModelCode(std::uint8_t code) { return code == 0 || code == 255 ? Blank : code; }
 
-int Digits(int n) {
+int Digits(int number) {
   int digits = 1;
-  while (n >= 10) {
-    n /= 10;
+  while (number >= 10) {
+    number /= 10;
     ++digits;
   }
   return digits;
 }
 
-void AppendNumber(std::string& out, int n) {
+void AppendNumber(std::string& out, int number) {
   char text[12];
   int length = 0;
   do {
-    text[length++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
+    text[length++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
   while (length > 0) out += text[--length];
 }
 
@@ -48,11 +48,11 @@ void AppendCup(std::string& out, int row, int column) {
 }
 
 // CUF, CSI n C.
-int CufCost(int n) { return n == 1 ? 3 : 3 + Digits(n); }
+int CufCost(int count) { return count == 1 ? 3 : 3 + Digits(count); }
 
-void AppendCuf(std::string& out, int n) {
+void AppendCuf(std::string& out, int count) {
   out += "\x1b[";
-  if (n > 1) AppendNumber(out, n);
+  if (count > 1) AppendNumber(out, count);
   out += 'C';
 }
 
@@ -92,11 +92,11 @@ void AppendForward(std::string& out, const std::uint8_t* shownRow, int from, int
   }
 }
 
-// The cursor's shape as the program found it: the style the terminal
-// reported, or the terminal's default.
-void AppendFoundShape(std::string& out, TerminalKind kind, int foundStyle) {
-  if (kind == TerminalKind::LinuxConsole) {
-    out += "\x1b[?0c";
+// The cursor's shape as the program found it: the family's own default, or
+// DECSCUSR with the style the terminal reported, else with its default.
+void AppendFoundShape(std::string& out, const CursorShapes& shapes, int foundStyle) {
+  if (shapes.AsFound.Length > 0) {
+    out += shapes.AsFound.View();
     return;
   }
   out += "\x1b[";
@@ -120,17 +120,15 @@ std::size_t EmergencyResetSequence(const TerminalCapabilities& capabilities, int
         "8";
   bytes += "\x1b[0m";
   if (capabilities.CursorVisibility) bytes += "\x1b[?25h";
-  if (shaped && (capabilities.CursorStyle || capabilities.Kind == TerminalKind::LinuxConsole))
-    AppendFoundShape(bytes, capabilities.Kind, foundStyle);
+  if (shaped && capabilities.CursorStyle) AppendFoundShape(bytes, capabilities.Shapes, foundStyle);
   bytes += capabilities.KeypadLocal.View();
   const std::size_t length = std::min(bytes.size(), EmergencyBytesCapacity);
   std::copy_n(bytes.data(), length, out);
   return length;
 }
 
-// Without a description: the xterm set, and the Linux console's own shapes.
 TerminalScreen::TerminalScreen(int width, int height, const TerminalCapabilities& capabilities, ByteSink& sink)
-    : W(std::max(width, 1)), H(std::max(height, 1)), Can(capabilities), Sink(sink) {
+    : W(std::max(width, 1)), H(std::max(height, 1)), Capabilities(capabilities), Sink(sink) {
   const auto cells = static_cast<std::size_t>(W) * static_cast<std::size_t>(H);
   Wanted.assign(cells, Blank);
   Shown.assign(cells, Blank);
@@ -161,7 +159,7 @@ void TerminalScreen::ScrollUp(int top, int bottom) {
   std::fill(last - W, last, Blank);
   // A scroll region needs two rows and a terminal that has one; otherwise
   // the band is simply redrawn.
-  if (top == bottom || !Can.ScrollRegion) return;
+  if (top == bottom || !Capabilities.ScrollRegion) return;
   if (ScrollCount > 0 && Scrolls[ScrollCount - 1].Top == top && Scrolls[ScrollCount - 1].Bottom == bottom) {
     ++Scrolls[ScrollCount - 1].Count;
   } else if (ScrollCount < MaxScrolls) {
@@ -198,7 +196,7 @@ void TerminalScreen::RestoreCursor() {
 
 void TerminalScreen::SetFoundCursorStyle(int style) {
   FoundStyle = style;
-  if (Can.Kind == TerminalKind::Standard) Can.CursorStyle = true;
+  Capabilities.CursorStyle = true;
 }
 
 void TerminalScreen::RequestRedraw() {
@@ -227,7 +225,7 @@ void TerminalScreen::MoveTo(int row, int column, const std::uint8_t* shownRow, C
     if (column == cursor.Column) return;
     if (column > cursor.Column) consider(Forward, ForwardCost(shownRow, cursor.Column, column));
     consider(Return, 1 + ForwardCost(shownRow, 1, column));
-    if (Can.ColumnMove) consider(Cha, ChaCost(column));
+    if (Capabilities.ColumnMove) consider(Cha, ChaCost(column));
   } else if (cursor.Known && cursor.Row + 1 == row) {
     consider(ReturnLineFeed, 2 + ForwardCost(shownRow, 1, column));
   }
@@ -308,13 +306,9 @@ void TerminalScreen::DrawScrolls(std::vector<std::uint8_t>& shown, CursorPlace& 
 
 void TerminalScreen::AppendShape(Shape shape, std::string& out) const {
   if (shape == Shape::Default) {
-    AppendFoundShape(out, Can.Kind, FoundStyle);
-  } else if (Can.Kind == TerminalKind::LinuxConsole) {
-    // The Linux console's cursor size, CSI ? n c: 2 underline, 8 block.
-    out += shape == Shape::Underline ? "\x1b[?2c" : "\x1b[?8c";
+    AppendFoundShape(out, Capabilities.Shapes, FoundStyle);
   } else {
-    // DECSCUSR, CSI n SP q: 4 steady underline, 2 steady block.
-    out += shape == Shape::Underline ? "\x1b[4 q" : "\x1b[2 q";
+    out += (shape == Shape::Underline ? Capabilities.Shapes.Underline : Capabilities.Shapes.Block).View();
   }
 }
 
@@ -348,14 +342,14 @@ void TerminalScreen::Flush() {
     TerminalCursor = patchCursor;
   }
   Frame.clear();
-  if (Can.AskCursorStyle && !Asked) {
+  if (Capabilities.AskCursorStyle && !Asked) {
     // Asked once, before anything is drawn; the answers come with the keys.
     Frame += CursorStyleQuery;
     Asked = true;
   }
   if (!KeypadSet) {
     // Keypad transmit mode: the keys then send what the description lists.
-    Frame += Can.KeypadTransmit.View();
+    Frame += Capabilities.KeypadTransmit.View();
     KeypadSet = true;
   }
   if (!ColoursSet) {
@@ -364,7 +358,7 @@ void TerminalScreen::Flush() {
   }
   Frame.append(static_cast<std::size_t>(PendingBells), '\a');
   PendingBells = 0;
-  if (!body.empty() && TerminalVisibility != Visibility::Hidden && Can.CursorVisibility) {
+  if (!body.empty() && TerminalVisibility != Visibility::Hidden && Capabilities.CursorVisibility) {
     Frame += "\x1b[?25l";  // DECTCEM: no cursor flickering over the cells while they change
     TerminalVisibility = Visibility::Hidden;
   }
@@ -380,15 +374,15 @@ void TerminalScreen::SendFrame() {
     MoveTo(WantRow, WantColumn, &Shown[Index(WantRow, 1)], TerminalCursor, Frame);
     // The shape as found is sent only to undo one of the program's own.
     if (WantShape == Shape::Default && TerminalShape == Shape::Unknown) TerminalShape = Shape::Default;
-    if (TerminalShape != WantShape && SendsShapes()) {
+    if (TerminalShape != WantShape && Capabilities.CursorStyle) {
       AppendShape(WantShape, Frame);
       TerminalShape = WantShape;
     }
-    if (TerminalVisibility != Visibility::Shown && Can.CursorVisibility) {
+    if (TerminalVisibility != Visibility::Shown && Capabilities.CursorVisibility) {
       Frame += "\x1b[?25h";  // DECTCEM
       TerminalVisibility = Visibility::Shown;
     }
-  } else if (TerminalVisibility != Visibility::Hidden && Can.CursorVisibility) {
+  } else if (TerminalVisibility != Visibility::Hidden && Capabilities.CursorVisibility) {
     Frame += "\x1b[?25l";  // DECTCEM
     TerminalVisibility = Visibility::Hidden;
   }
@@ -397,10 +391,10 @@ void TerminalScreen::SendFrame() {
 
 void TerminalScreen::Leave() {
   Frame.clear();
-  if (KeypadSet) Frame += Can.KeypadLocal.View();
+  if (KeypadSet) Frame += Capabilities.KeypadLocal.View();
   const bool ownShape = TerminalShape == Shape::Underline || TerminalShape == Shape::Block;
-  if (ownShape && SendsShapes()) AppendShape(Shape::Default, Frame);
-  if (TerminalVisibility != Visibility::Shown && Can.CursorVisibility) Frame += "\x1b[?25h";  // DECTCEM
+  if (ownShape && Capabilities.CursorStyle) AppendShape(Shape::Default, Frame);
+  if (TerminalVisibility != Visibility::Shown && Capabilities.CursorVisibility) Frame += "\x1b[?25h";  // DECTCEM
   KeypadSet = false;
   TerminalShape = Shape::Default;
   TerminalVisibility = Visibility::Shown;
@@ -411,7 +405,7 @@ void TerminalScreen::Leave() {
 // The terminal behind redirected output.
 
 TerminalBackdrop::TerminalBackdrop(int width, int height, const TerminalCapabilities& capabilities, ByteSink& sink)
-    : W(std::max(width, 1)), H(std::max(height, 1)), Can(capabilities), Sink(sink) {
+    : W(std::max(width, 1)), H(std::max(height, 1)), Capabilities(capabilities), Sink(sink) {
   LastRow.assign(static_cast<std::size_t>(W), Blank);
   ShownLastRow = LastRow;
   Frame.reserve(static_cast<std::size_t>(W) * 3 + 64);
@@ -432,7 +426,7 @@ void TerminalBackdrop::ClearRows(int top, int bottom) {
 void TerminalBackdrop::Flush() {
   Frame.clear();
   if (!KeypadSet) {
-    Frame += Can.KeypadTransmit.View();
+    Frame += Capabilities.KeypadTransmit.View();
     KeypadSet = true;
   }
   Frame.append(static_cast<std::size_t>(PendingBells), '\a');
@@ -469,7 +463,7 @@ void TerminalBackdrop::RequestRedraw() {
 
 void TerminalBackdrop::Leave() {
   if (!KeypadSet) return;
-  Frame.assign(Can.KeypadLocal.View());
+  Frame.assign(Capabilities.KeypadLocal.View());
   KeypadSet = false;
   if (!Frame.empty()) Sink.Send(Frame.data(), Frame.size());
 }

@@ -79,8 +79,8 @@ class TerminalScreen : public TerminalDisplay {
   // terminal's default) if the program changed it, the keypad in its normal
   // mode.  Nothing when that is so already.
   void Leave() override;
-  // From now on the cursor is shaped with DECSCUSR also where the
-  // description does not declare it.
+  // From now on the cursor is shaped also where the description does not
+  // declare it.
   void SetFoundCursorStyle(int style) override;
   bool AskedCursorStyle() const override { return Asked; }
   void ForgetCursorPlace() override { TerminalCursor.Known = false; }
@@ -113,10 +113,8 @@ class TerminalScreen : public TerminalDisplay {
   void AppendShape(Shape shape, std::string& out) const;
   void SendFrame();
 
-  bool SendsShapes() const { return Can.CursorStyle || Can.Kind == TerminalKind::LinuxConsole; }
-
   int W, H;
-  TerminalCapabilities Can;
+  TerminalCapabilities Capabilities;
   ByteSink& Sink;
 
   std::vector<std::uint8_t> Wanted;   // what the program put on the display
@@ -179,7 +177,7 @@ class TerminalBackdrop : public TerminalDisplay {
 
  private:
   int W, H;
-  TerminalCapabilities Can;
+  TerminalCapabilities Capabilities;
   ByteSink& Sink;
   std::vector<std::uint8_t> LastRow;       // what the program put on the last row
   std::vector<std::uint8_t> ShownLastRow;  // what the terminal shows there

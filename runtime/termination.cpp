@@ -4,8 +4,8 @@
 // passes through ExitProgram, which shows the exit pause when there is
 // something to read on the screen, gives the cursor back and ends the process
 // with status 0.  The report, "*Break*" and the exit pause are written as
-// teletype output, not through the print operations, so no item fitting or
-// zone rule applies to them.
+// report text, character by character at the cursor, not through the print
+// operations, so no item fitting or zone rule applies to them.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -62,13 +62,13 @@ std::string_view FormatLocation(FaultLocation location, std::array<char, 9>& tex
 // The pause after an error or a break, so the report can be read before the
 // shell takes the screen back.
 void ExitPause() {
-  TeletypeLineEnd();
-  TeletypeText(HitAnyKeyText);
+  ReportLineEnd();
+  ReportText(HitAnyKeyText);
   ReleaseHeldOutput();
   ConsoleProcess().Pause(ExitPauseMilliseconds);
   DiscardTypedKeys();
   WaitForAnyKey();
-  TeletypeLineEnd();
+  ReportLineEnd();
 }
 
 [[noreturn]] void ExitProgram(int pendingError) {
@@ -108,20 +108,20 @@ void RaiseRunTimeError(ErrorNumber number, const void* where) {
   std::array<char, 9> location;
   std::string_view address = FormatLocation(LocationOf(where), location);
   if (!ConsoleStarted()) ExitWithoutConsole(MessageText(number));
-  TeletypeLineEnd();
-  TeletypeText(MessageText(number));
-  TeletypeText(InText);
-  TeletypeText(ModuleText);
-  TeletypeText(ModuleName);
-  TeletypeText(AtAddressText);
-  TeletypeText(address);
-  TeletypeLineEnd();
+  ReportLineEnd();
+  ReportText(MessageText(number));
+  ReportText(InText);
+  ReportText(ModuleText);
+  ReportText(ModuleName);
+  ReportText(AtAddressText);
+  ReportText(address);
+  ReportLineEnd();
   ExitProgram(number);
 }
 
 void BreakProgram() {
   DiscardTypedKeys();
-  TeletypeText(BreakText);
+  ReportText(BreakText);
   ExitProgram(BreakMarker);
 }
 

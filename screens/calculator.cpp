@@ -11,54 +11,54 @@ constexpr Long Add = 4;
 
 // Every test is made whatever the earlier ones found; a code that is none of
 // the four leaves CalcAnswer as it was.
-void Calculate(ProgramVariables& v) {
-  if (CompareReal(v.CalcOperation, Multiply) == Equal)
-    v.CalcAnswer = StoreRounded<Double>(Extended(v.CalcFirst) * v.CalcSecond);
-  if (CompareReal(v.CalcOperation, Subtract) == Equal)
-    v.CalcAnswer = StoreRounded<Double>(Extended(v.CalcFirst) - v.CalcSecond);
-  if (CompareReal(v.CalcOperation, Divide) == Equal)
-    v.CalcAnswer = StoreRounded<Double>(Extended(v.CalcFirst) / v.CalcSecond);
-  if (CompareReal(v.CalcOperation, Add) == Equal)
-    v.CalcAnswer = StoreRounded<Double>(Extended(v.CalcFirst) + v.CalcSecond);
+void Calculate(ProgramVariables& variables) {
+  if (CompareReal(variables.CalcOperation, Multiply) == Equal)
+    variables.CalcAnswer = StoreRounded<Double>(Extended(variables.CalcFirst) * variables.CalcSecond);
+  if (CompareReal(variables.CalcOperation, Subtract) == Equal)
+    variables.CalcAnswer = StoreRounded<Double>(Extended(variables.CalcFirst) - variables.CalcSecond);
+  if (CompareReal(variables.CalcOperation, Divide) == Equal)
+    variables.CalcAnswer = StoreRounded<Double>(Extended(variables.CalcFirst) / variables.CalcSecond);
+  if (CompareReal(variables.CalcOperation, Add) == Equal)
+    variables.CalcAnswer = StoreRounded<Double>(Extended(variables.CalcFirst) + variables.CalcSecond);
 }
 
 enum class NextStep { Operation, FirstNumber, Menu };
 
-// Steps 13 to 20: the continue, new or quit question, asked until it is
+// The continue, new or quit question after an answer, asked until it is
 // answered with c, n or q in lower case.
-NextStep AskContinue(ProgramVariables& v) {
+NextStep AskContinue(ProgramVariables& variables) {
   for (;;) {
     ClearScreen();
-    v.CalcSecond = 0;
-    InputStatement("(C)ontinue, (N)ew, (Q)uit", {v.CalcChoice});
-    if (StringEquals(v.CalcChoice, "c")) return NextStep::Operation;
+    variables.CalcSecond = 0;
+    InputStatement("(C)ontinue, (N)ew, (Q)uit", {variables.CalcChoice});
+    if (StringEquals(variables.CalcChoice, "c")) return NextStep::Operation;
     // Every other answer drops the first number, also one that is asked again.
-    v.CalcFirst = 0;
-    if (StringEquals(v.CalcChoice, "n")) return NextStep::FirstNumber;
-    if (StringEquals(v.CalcChoice, "q")) return NextStep::Menu;
+    variables.CalcFirst = 0;
+    if (StringEquals(variables.CalcChoice, "n")) return NextStep::FirstNumber;
+    if (StringEquals(variables.CalcChoice, "q")) return NextStep::Menu;
   }
 }
 
 }  // namespace
 
-void CalculatorScreen(ProgramVariables& v) {
+void CalculatorScreen(ProgramVariables& variables) {
   NextStep next = NextStep::FirstNumber;
   while (next != NextStep::Menu) {
     if (next == NextStep::FirstNumber) {
       ClearScreen();
-      InputStatement("What will the first number be", {v.CalcFirst});
+      InputStatement("What will the first number be", {variables.CalcFirst});
       PrintString("", LineEnd);
     }
-    InputStatement("<1> Multiply, <2> Subtract, <3> Divide, <4> add", {v.CalcOperation});
+    InputStatement("<1> Multiply, <2> Subtract, <3> Divide, <4> add", {variables.CalcOperation});
     PrintString("", LineEnd);
-    InputStatement("What will the second number be", {v.CalcSecond});
-    Calculate(v);
+    InputStatement("What will the second number be", {variables.CalcSecond});
+    Calculate(variables);
     PrintString("", LineEnd);
     PrintString("Answer:", Joined);
-    PrintDouble(v.CalcAnswer, LineEnd);
-    v.CalcFirst = v.CalcAnswer;
+    PrintDouble(variables.CalcAnswer, LineEnd);
+    variables.CalcFirst = variables.CalcAnswer;
     WaitForKey();
     PrintString("", LineEnd);
-    next = AskContinue(v);
+    next = AskContinue(variables);
   }
 }

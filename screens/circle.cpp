@@ -10,21 +10,22 @@ constexpr Double Two = 2;
 
 }  // namespace
 
-void CircleScreen(ProgramVariables& v) {
+void CircleScreen(ProgramVariables& variables) {
   bool toMenu;
   do {
     ClearScreen();
-    InputStatement("Whats the circle diameter", {v.CircleDiameter});
+    InputStatement("Whats the circle diameter", {variables.CircleDiameter});
     // Both results are computed before either is printed, so an overflowing
     // area ends the program before the first result line.
-    v.CircleArea = StoreRounded<Double>(PowerOf(Extended(v.CircleDiameter) / Two, Two) * CircleConstant);
-    v.CircleCircumference = StoreRounded<Double>(Extended(v.CircleDiameter) * CircleConstant);
+    variables.CircleArea =
+        StoreRounded<Double>(PowerOf(Extended(variables.CircleDiameter) / Two, Two) * CircleConstant);
+    variables.CircleCircumference = StoreRounded<Double>(Extended(variables.CircleDiameter) * CircleConstant);
     PrintString("Area:", Joined);
-    PrintDouble(v.CircleArea, LineEnd);
+    PrintDouble(variables.CircleArea, LineEnd);
     PrintString("Circumference:", Joined);
-    PrintDouble(v.CircleCircumference, LineEnd);
-    toMenu = AskAnother(v);
-    v.CircleArea = 0;
-    v.CircleCircumference = 0;
+    PrintDouble(variables.CircleCircumference, LineEnd);
+    toMenu = AskAnother(variables);
+    variables.CircleArea = 0;
+    variables.CircleCircumference = 0;
   } while (!toMenu);
 }

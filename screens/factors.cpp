@@ -18,52 +18,52 @@ constexpr Long LargestSevenDigitNumber = 9999999;
 
 bool Divides(Long divisor, Long number) { return CompareLong(LongRemainder(number, divisor), Zero) == Equal; }
 
-// d * d <= N, exact in Extended.
-bool WithinSquareRoot(Long d, Long number) { return CompareReal(Extended(d) * d, number) != Greater; }
+// divisor * divisor <= number, exact in Extended.
+bool WithinSquareRoot(Long divisor, Long number) { return CompareReal(Extended(divisor) * divisor, number) != Greater; }
 
 // A factor is printed as the Single trial divisor while the Single text shows
 // all its digits (the two texts are then the same); a larger one, whose Single
 // text would be rounded to seven digits, in the Long form.
-void PrintFactor(ProgramVariables& v, Long factor) {
+void PrintFactor(ProgramVariables& variables, Long factor) {
   if (CompareLong(factor, LargestSevenDigitNumber) == Greater) {
     PrintLong(factor, LineEnd);
   } else {
-    v.TrialDivisor = StoreRounded<Single>(factor);
-    PrintSingle(v.TrialDivisor, LineEnd);
+    variables.TrialDivisor = StoreRounded<Single>(factor);
+    PrintSingle(variables.TrialDivisor, LineEnd);
   }
   WaitForKey();
 }
 
-void ListFactorsBelow(ProgramVariables& v, Long number) {
+void ListFactorsBelow(ProgramVariables& variables, Long number) {
   Long d = One;
   for (; WithinSquareRoot(d, number); ++d) {
-    if (Divides(d, number) && CompareLong(d, number) == Less) PrintFactor(v, d);
+    if (Divides(d, number) && CompareLong(d, number) == Less) PrintFactor(variables, d);
   }
   // d is now floor(sqrt N) + 1.  The cofactors N / d, rising; N itself (d = 1)
   // is left to the closing sentence, and a square root is not listed twice.
   for (--d; CompareLong(d, One) == Greater; --d) {
     if (!Divides(d, number)) continue;
     Long cofactor = RealToLong(Extended(number) / d);  // exact: d divides N
-    if (CompareLong(cofactor, d) == Greater) PrintFactor(v, cofactor);
+    if (CompareLong(cofactor, d) == Greater) PrintFactor(variables, cofactor);
   }
 }
 
 }  // namespace
 
-void FactorScreen(ProgramVariables& v) {
+void FactorScreen(ProgramVariables& variables) {
   bool toMenu = false;
   while (!toMenu) {
     ClearScreen();
-    InputStatement("What is the number you are testing (Please enter a integer above 0)", {v.FactorNumber});
-    v.TrialDivisor = 1;
-    if (CompareLong(v.FactorNumber, One) == Less) continue;
-    ListFactorsBelow(v, v.FactorNumber);
+    InputStatement("What is the number you are testing (Please enter a integer above 0)", {variables.FactorNumber});
+    variables.TrialDivisor = 1;
+    if (CompareLong(variables.FactorNumber, One) == Less) continue;
+    ListFactorsBelow(variables, variables.FactorNumber);
     PrintString("", LineEnd);
     PrintString("These are the only factors of", Joined);
-    PrintLong(v.FactorNumber, Joined);
+    PrintLong(variables.FactorNumber, Joined);
     PrintString("plus itself", LineEnd);
-    toMenu = AskAnother(v);
-    v.TrialDivisor = 0;
-    v.FactorNumber = 0;
+    toMenu = AskAnother(variables);
+    variables.TrialDivisor = 0;
+    variables.FactorNumber = 0;
   }
 }

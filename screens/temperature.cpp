@@ -14,28 +14,29 @@ constexpr Single ThirtyTwo = 32;
 
 }  // namespace
 
-void FahrenheitToCelsiusScreen(ProgramVariables& v) {
+void FahrenheitToCelsiusScreen(ProgramVariables& variables) {
   do {
     ClearScreen();
-    InputStatement("What will the Fahrenheit temperature be", {v.FahrenheitTemp});
-    v.CelsiusTemp = StoreRounded<Single>((Extended(v.FahrenheitTemp) * Five + MinusOneHundredSixty) / Nine);
+    InputStatement("What will the Fahrenheit temperature be", {variables.FahrenheitTemp});
+    variables.CelsiusTemp =
+        StoreRounded<Single>((Extended(variables.FahrenheitTemp) * Five + MinusOneHundredSixty) / Nine);
     PrintString("The Celsius temperature would then be:", Joined);
-    PrintSingle(v.CelsiusTemp, LineEnd);
-    v.FahrenheitTemp = 0;
-    v.CelsiusTemp = 0;
-  } while (!AskAnother(v));
+    PrintSingle(variables.CelsiusTemp, LineEnd);
+    variables.FahrenheitTemp = 0;
+    variables.CelsiusTemp = 0;
+  } while (!AskAnother(variables));
 }
 
-void CelsiusToFahrenheitScreen(ProgramVariables& v) {
+void CelsiusToFahrenheitScreen(ProgramVariables& variables) {
   do {
     ClearScreen();
-    InputStatement("What will the Celsius temperature be", {v.CelsiusTemp});
+    InputStatement("What will the Celsius temperature be", {variables.CelsiusTemp});
     // Beyond about 1.89E+38 the store overflows and ends the program here,
     // before the result line.
-    v.FahrenheitTemp = StoreRounded<Single>(Extended(v.CelsiusTemp) * OnePointEight + ThirtyTwo);
+    variables.FahrenheitTemp = StoreRounded<Single>(Extended(variables.CelsiusTemp) * OnePointEight + ThirtyTwo);
     PrintString("The Fahrenheit temperature would then be:", Joined);
-    PrintSingle(v.FahrenheitTemp, LineEnd);
-    v.FahrenheitTemp = 0;
-    v.CelsiusTemp = 0;
-  } while (!AskAnother(v));
+    PrintSingle(variables.FahrenheitTemp, LineEnd);
+    variables.FahrenheitTemp = 0;
+    variables.CelsiusTemp = 0;
+  } while (!AskAnother(variables));
 }

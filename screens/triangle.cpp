@@ -8,42 +8,42 @@ namespace {
 constexpr Double Square = 2;
 constexpr Double SquareRoot = 0.5;
 
-bool AnotherTriangle(ProgramVariables& v) {
-  InputStatement("Another calculation (type 'yes' to continue)", {v.TriangleAnswer});
-  return StringEquals(v.TriangleAnswer, "yes");
+bool AnotherTriangle(ProgramVariables& variables) {
+  InputStatement("Another calculation (type 'yes' to continue)", {variables.TriangleAnswer});
+  return StringEquals(variables.TriangleAnswer, "yes");
 }
 
 }  // namespace
 
-void HypotenuseScreen(ProgramVariables& v) {
+void HypotenuseScreen(ProgramVariables& variables) {
   do {
     ClearScreen();
-    InputStatement("One side of a Triangle", {v.TriangleFirst});
-    InputStatement("Another side of a Triangle", {v.TriangleSecond});
-    Extended firstSquare = PowerOf(v.TriangleFirst, Square);
-    Extended secondSquare = PowerOf(v.TriangleSecond, Square);
-    v.HypotenuseResult = StoreRounded<Double>(PowerOf(firstSquare + secondSquare, SquareRoot));
+    InputStatement("One side of a Triangle", {variables.TriangleFirst});
+    InputStatement("Another side of a Triangle", {variables.TriangleSecond});
+    Extended firstSquare = PowerOf(variables.TriangleFirst, Square);
+    Extended secondSquare = PowerOf(variables.TriangleSecond, Square);
+    variables.HypotenuseResult = StoreRounded<Double>(PowerOf(firstSquare + secondSquare, SquareRoot));
     PrintString("Hypotenuse is", Joined);
-    PrintDouble(v.HypotenuseResult, LineEnd);
-  } while (AnotherTriangle(v));
-  v.TriangleFirst = 0;
-  v.TriangleSecond = 0;
-  v.HypotenuseResult = 0;
+    PrintDouble(variables.HypotenuseResult, LineEnd);
+  } while (AnotherTriangle(variables));
+  variables.TriangleFirst = 0;
+  variables.TriangleSecond = 0;
+  variables.HypotenuseResult = 0;
 }
 
-void MissingSideScreen(ProgramVariables& v) {
+void MissingSideScreen(ProgramVariables& variables) {
   do {
     ClearScreen();
-    InputStatement("Hypotenuse", {v.TriangleFirst});
-    InputStatement("One side of a triangle", {v.TriangleSecond});
+    InputStatement("Hypotenuse", {variables.TriangleFirst});
+    InputStatement("One side of a triangle", {variables.TriangleSecond});
     // A side longer than the hypotenuse makes the difference negative, and its
     // square root is an illegal function call.
-    Extended hypotenuseSquare = PowerOf(v.TriangleFirst, Square);
-    Extended sideSquare = PowerOf(v.TriangleSecond, Square);
-    v.MissingSideResult = StoreRounded<Double>(PowerOf(hypotenuseSquare - sideSquare, SquareRoot));
+    Extended hypotenuseSquare = PowerOf(variables.TriangleFirst, Square);
+    Extended sideSquare = PowerOf(variables.TriangleSecond, Square);
+    variables.MissingSideResult = StoreRounded<Double>(PowerOf(hypotenuseSquare - sideSquare, SquareRoot));
     PrintString("The missing side is", Joined);
-    PrintDouble(v.MissingSideResult, LineEnd);
-  } while (AnotherTriangle(v));
-  v.TriangleFirst = 0;
-  v.TriangleSecond = 0;
+    PrintDouble(variables.MissingSideResult, LineEnd);
+  } while (AnotherTriangle(variables));
+  variables.TriangleFirst = 0;
+  variables.TriangleSecond = 0;
 }

@@ -35,22 +35,22 @@ void DrawMenu() {
 
 }  // namespace
 
-void MainMenu(ProgramVariables& v) {
+void MainMenu(ProgramVariables& variables) {
   constexpr auto Choices = static_cast<Long>(std::size(MenuScreens));
   for (;;) {
     ClearScreen();
-    v.MenuChoice = 0;
+    variables.MenuChoice = 0;
     DrawMenu();
-    InputStatement("", {v.MenuChoice});
+    InputStatement("", {variables.MenuChoice});
     // The choice is a Single compared by value, so 7.0 is choice 7 and 2.5 none.
     bool chosen = false;
     for (Long choice = 1; choice <= Choices && !chosen; ++choice) {
-      if (CompareReal(v.MenuChoice, choice) == Equal) {
-        MenuScreens[choice - 1].Enter(v);
+      if (CompareReal(variables.MenuChoice, choice) == Equal) {
+        MenuScreens[choice - 1].Enter(variables);
         chosen = true;
       }
     }
-    if (!chosen && CompareReal(v.MenuChoice, 0) == Equal) Farewell();
+    if (!chosen && CompareReal(variables.MenuChoice, 0) == Equal) Farewell();
   }
 }
 
@@ -59,7 +59,7 @@ void RunMenuShell() {
   MainMenu(variables);
 }
 
-bool AskAnother(ProgramVariables& v) {
-  InputStatement("Do another calculation? (Y/N)", {v.AnotherAnswer});
-  return StringEquals(v.AnotherAnswer, "n") || StringEquals(v.AnotherAnswer, "N");
+bool AskAnother(ProgramVariables& variables) {
+  InputStatement("Do another calculation? (Y/N)", {variables.AnotherAnswer});
+  return StringEquals(variables.AnotherAnswer, "n") || StringEquals(variables.AnotherAnswer, "N");
 }

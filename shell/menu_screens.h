@@ -10,19 +10,19 @@
 
 #include "shell/shell.h"
 
-void FahrenheitToCelsiusScreen(ProgramVariables& v);
-void CelsiusToFahrenheitScreen(ProgramVariables& v);
-void FactorScreen(ProgramVariables& v);
-void CalculatorScreen(ProgramVariables& v);
-void PowerScreen(ProgramVariables& v);
-void CircleScreen(ProgramVariables& v);
-void HypotenuseScreen(ProgramVariables& v);
-void MissingSideScreen(ProgramVariables& v);
+void FahrenheitToCelsiusScreen(ProgramVariables& variables);
+void CelsiusToFahrenheitScreen(ProgramVariables& variables);
+void FactorScreen(ProgramVariables& variables);
+void CalculatorScreen(ProgramVariables& variables);
+void PowerScreen(ProgramVariables& variables);
+void CircleScreen(ProgramVariables& variables);
+void HypotenuseScreen(ProgramVariables& variables);
+void MissingSideScreen(ProgramVariables& variables);
 
 // One choice of the menu: the line it shows and the screen it enters.
 struct MenuScreen {
   std::string_view Line;
-  void (*Enter)(ProgramVariables& v);
+  void (*Enter)(ProgramVariables& variables);
 };
 
 // The choices 1, 2, 3 ... in the order the menu lists and tests them.

@@ -39,10 +39,10 @@ struct ProgramVariables {
 
 // The menu loop; never returns (the program ends through EndProgram and the
 // other ends of the program).
-[[noreturn]] void MainMenu(ProgramVariables& v);
+[[noreturn]] void MainMenu(ProgramVariables& variables);
 
 // "Do another calculation? (Y/N)": true (back to the menu) for n and N.
-bool AskAnother(ProgramVariables& v);
+bool AskAnother(ProgramVariables& variables);
 
 // The command line, answered before the terminal is touched: --help and
 // --version (or an abbreviation) write their text to standard output, an

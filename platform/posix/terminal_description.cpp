@@ -15,9 +15,50 @@ enum class Lookup { NoDatabase, Missing, Unreadable, Found };
 
 constexpr const char* SystemPlaces[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
 
-// The standard string capabilities the program reads, by number.
-constexpr int ChangeScrollRegion = 3, ColumnAddress = 8, CursorAddress = 10, CursorInvisible = 13, CursorNormal = 16,
-              KeypadLocal = 88, KeypadTransmit = 89;
+// The standard string capabilities the program reads: their numbers in the
+// compiled format's fixed order, under their terminfo names.
+enum StringCapability : int {
+  ChangeScrollRegion = 3,  // csr
+  ColumnAddress = 8,       // hpa
+  CursorAddress = 10,      // cup
+  CursorInvisible = 13,    // civis
+  CursorNormal = 16,       // cnorm
+  KeyDc = 59,              // kdch1
+  KeyDown = 61,            // kcud1
+  KeyF1 = 66,              // kf1
+  KeyF10 = 67,             // kf10
+  KeyF2 = 68,              // kf2 .. kf9 follow
+  KeyF3 = 69,
+  KeyF4 = 70,
+  KeyF5 = 71,
+  KeyF6 = 72,
+  KeyF7 = 73,
+  KeyF8 = 74,
+  KeyF9 = 75,
+  KeyHome = 76,        // khome
+  KeyIc = 77,          // kich1
+  KeyLeft = 79,        // kcub1
+  KeyNpage = 81,       // knp
+  KeyPpage = 82,       // kpp
+  KeyRight = 83,       // kcuf1
+  KeySf = 84,          // kind: Shift-Down on xterm and its kin
+  KeySr = 85,          // kri: Shift-Up
+  KeyUp = 87,          // kcuu1
+  KeypadLocal = 88,    // rmkx
+  KeypadXmit = 89,     // smkx
+  KeyBtab = 148,       // kcbt
+  KeyEnd = 164,        // kend
+  KeySdc = 191,        // kDC, the shifted keys up to kRIT
+  KeySend = 194,       // kEND
+  KeyShome = 199,      // kHOM
+  KeySic = 200,        // kIC
+  KeySleft = 201,      // kLFT
+  KeySnext = 204,      // kNXT
+  KeySprevious = 206,  // kPRV
+  KeySright = 210,     // kRIT
+  KeyF11 = 216,        // kf11
+  KeyF12 = 217,        // kf12
+};
 
 // A compiled description is a few kilobytes; anything larger is no description.
 constexpr std::size_t MaxDescriptionSize = 32768;
@@ -172,46 +213,29 @@ ControlString FixedString(const char* text) {
 
 // The key capabilities that name keys of the program.
 struct StandardKey {
-  int Number;
+  StringCapability Capability;
   TerminalKey Which;
   std::uint8_t Modifiers;
 };
 
 constexpr StandardKey StandardKeys[] = {
-    {87, TerminalKey::Up, NoModifier},
-    {61, TerminalKey::Down, NoModifier},
-    {79, TerminalKey::Left, NoModifier},
-    {83, TerminalKey::Right, NoModifier},
-    {76, TerminalKey::Home, NoModifier},
-    {164, TerminalKey::End, NoModifier},
-    {77, TerminalKey::Insert, NoModifier},
-    {59, TerminalKey::Delete, NoModifier},
-    {82, TerminalKey::PageUp, NoModifier},
-    {81, TerminalKey::PageDown, NoModifier},
-    {148, TerminalKey::BackTab, NoModifier},
-    {85, TerminalKey::Up, ShiftHeld},    // kri
-    {84, TerminalKey::Down, ShiftHeld},  // kind
-    {66, TerminalKey::F1, NoModifier},
-    {68, TerminalKey::F2, NoModifier},
-    {69, TerminalKey::F3, NoModifier},
-    {70, TerminalKey::F4, NoModifier},
-    {71, TerminalKey::F5, NoModifier},
-    {72, TerminalKey::F6, NoModifier},
-    {73, TerminalKey::F7, NoModifier},
-    {74, TerminalKey::F8, NoModifier},
-    {75, TerminalKey::F9, NoModifier},
-    {67, TerminalKey::F10, NoModifier},
-    {216, TerminalKey::F11, NoModifier},
-    {217, TerminalKey::F12, NoModifier},
-    // The shifted keys kDC, kEND, kHOM, kIC, kLFT, kNXT, kPRV, kRIT.
-    {191, TerminalKey::Delete, ShiftHeld},
-    {194, TerminalKey::End, ShiftHeld},
-    {199, TerminalKey::Home, ShiftHeld},
-    {200, TerminalKey::Insert, ShiftHeld},
-    {201, TerminalKey::Left, ShiftHeld},
-    {204, TerminalKey::PageDown, ShiftHeld},
-    {206, TerminalKey::PageUp, ShiftHeld},
-    {210, TerminalKey::Right, ShiftHeld},
+    {KeyUp, TerminalKey::Up, NoModifier},         {KeyDown, TerminalKey::Down, NoModifier},
+    {KeyLeft, TerminalKey::Left, NoModifier},     {KeyRight, TerminalKey::Right, NoModifier},
+    {KeyHome, TerminalKey::Home, NoModifier},     {KeyEnd, TerminalKey::End, NoModifier},
+    {KeyIc, TerminalKey::Insert, NoModifier},     {KeyDc, TerminalKey::Delete, NoModifier},
+    {KeyPpage, TerminalKey::PageUp, NoModifier},  {KeyNpage, TerminalKey::PageDown, NoModifier},
+    {KeyBtab, TerminalKey::BackTab, NoModifier},  {KeySr, TerminalKey::Up, ShiftHeld},
+    {KeySf, TerminalKey::Down, ShiftHeld},        {KeyF1, TerminalKey::F1, NoModifier},
+    {KeyF2, TerminalKey::F2, NoModifier},         {KeyF3, TerminalKey::F3, NoModifier},
+    {KeyF4, TerminalKey::F4, NoModifier},         {KeyF5, TerminalKey::F5, NoModifier},
+    {KeyF6, TerminalKey::F6, NoModifier},         {KeyF7, TerminalKey::F7, NoModifier},
+    {KeyF8, TerminalKey::F8, NoModifier},         {KeyF9, TerminalKey::F9, NoModifier},
+    {KeyF10, TerminalKey::F10, NoModifier},       {KeyF11, TerminalKey::F11, NoModifier},
+    {KeyF12, TerminalKey::F12, NoModifier},       {KeySdc, TerminalKey::Delete, ShiftHeld},
+    {KeySend, TerminalKey::End, ShiftHeld},       {KeyShome, TerminalKey::Home, ShiftHeld},
+    {KeySic, TerminalKey::Insert, ShiftHeld},     {KeySleft, TerminalKey::Left, ShiftHeld},
+    {KeySnext, TerminalKey::PageDown, ShiftHeld}, {KeySprevious, TerminalKey::PageUp, ShiftHeld},
+    {KeySright, TerminalKey::Right, ShiftHeld},
 };
 
 // The extended names of the modified cursor keys: kUP and kDN (Shift; the
@@ -241,7 +265,8 @@ void AddKey(TerminalDescription& description, const char* text, TerminalKey whic
 }
 
 void ReadKeys(const TerminfoEntry& entry, TerminalDescription& description) {
-  for (const StandardKey& key : StandardKeys) AddKey(description, entry.String(key.Number), key.Which, key.Modifiers);
+  for (const StandardKey& key : StandardKeys)
+    AddKey(description, entry.String(key.Capability), key.Which, key.Modifiers);
   for (const ExtendedKey& key : ExtendedKeys) {
     if (key.Which == TerminalKey::Up || key.Which == TerminalKey::Down)
       AddKey(description, entry.ExtendedString(key.Name), key.Which, ShiftHeld);
@@ -254,17 +279,17 @@ void ReadKeys(const TerminfoEntry& entry, TerminalDescription& description) {
 }
 
 void ReadCapabilities(const TerminfoEntry& entry, TerminalDescription& description) {
-  TerminalCapabilities& can = description.Capabilities;
-  can.CursorVisibility = entry.String(CursorInvisible) != nullptr && entry.String(CursorNormal) != nullptr;
-  can.CursorStyle = entry.ExtendedString("Ss") != nullptr;
-  can.ColumnMove = entry.String(ColumnAddress) != nullptr;
-  can.ScrollRegion = entry.String(ChangeScrollRegion) != nullptr;
-  const ControlString transmit = FixedString(entry.String(KeypadTransmit));
+  TerminalCapabilities& capabilities = description.Capabilities;
+  capabilities.CursorVisibility = entry.String(CursorInvisible) != nullptr && entry.String(CursorNormal) != nullptr;
+  capabilities.CursorStyle = entry.ExtendedString("Ss") != nullptr;
+  capabilities.ColumnMove = entry.String(ColumnAddress) != nullptr;
+  capabilities.ScrollRegion = entry.String(ChangeScrollRegion) != nullptr;
+  const ControlString transmit = FixedString(entry.String(KeypadXmit));
   const ControlString local = FixedString(entry.String(KeypadLocal));
   // A mode that cannot be undone is not entered.
   if (transmit.Length > 0 && local.Length > 0) {
-    can.KeypadTransmit = transmit;
-    can.KeypadLocal = local;
+    capabilities.KeypadTransmit = transmit;
+    capabilities.KeypadLocal = local;
   }
 }
 
@@ -364,15 +389,18 @@ const char* TerminfoEntry::ExtendedString(std::string_view name) const {
   return nullptr;
 }
 
-TerminalDescription DescribeTerminal(const char* term, const TerminfoPlaces& places) {
+namespace {
+
+// What the description of `term` declares.
+TerminalDescription ReadDescription(const char* term, const TerminfoPlaces& places) {
   TerminalDescription description;
-  description.Capabilities.Kind = TerminalKindOf(term);
+  TerminalCapabilities& capabilities = description.Capabilities;
   if (term == nullptr || term[0] == '\0') return description;
   const std::string_view name = term;
   // "dumb", and a name that is not a plain file name, name no terminal that
   // can place its cursor.
   if (name == "dumb" || name.find('/') != std::string_view::npos || name[0] == '.') {
-    description.CanPlaceCursor = false;
+    capabilities.PlacesCursor = false;
     return description;
   }
   static std::uint8_t bytes[MaxDescriptionSize];
@@ -380,23 +408,44 @@ TerminalDescription DescribeTerminal(const char* term, const TerminfoPlaces& pla
   switch (LookUp(term, places, bytes, size)) {
     case Lookup::NoDatabase: return description;
     case Lookup::Missing:
-    case Lookup::Unreadable: description.CanPlaceCursor = false; return description;
+    case Lookup::Unreadable: capabilities.PlacesCursor = false; return description;
     case Lookup::Found: break;
   }
   TerminfoEntry entry;
   if (!entry.Parse(bytes, size)) {
-    description.CanPlaceCursor = false;
+    capabilities.PlacesCursor = false;
     return description;
   }
   // The keys count whatever the output can do.
   ReadKeys(entry, description);
-  description.CanPlaceCursor = IsAnsiCursorAddress(entry.String(CursorAddress));
-  if (description.CanPlaceCursor) ReadCapabilities(entry, description);
+  capabilities.PlacesCursor = IsAnsiCursorAddress(entry.String(CursorAddress));
+  if (capabilities.PlacesCursor) ReadCapabilities(entry, description);
   return description;
 }
 
-TerminalKind TerminalKindOf(const char* term) {
-  if (term == nullptr) return TerminalKind::Standard;
+// TERM=linux and its variants (linux-16color, ...).
+bool IsLinuxConsole(const char* term) {
+  if (term == nullptr) return false;
   const std::string_view name = term;
-  return name == "linux" || name.starts_with("linux-") ? TerminalKind::LinuxConsole : TerminalKind::Standard;
+  return name == "linux" || name.starts_with("linux-");
+}
+
+// What sets the families apart, in one place.  Only a terminal that parses
+// control strings may be asked for its cursor style.  The Linux console
+// shapes its cursor with its own sequence, which no description declares,
+// and prints a stray character for the query.
+void ApplyFamily(const char* term, TerminalCapabilities& capabilities) {
+  capabilities.TakesStyleQuery = capabilities.CursorStyle || capabilities.CursorVisibility;
+  if (!IsLinuxConsole(term)) return;
+  capabilities.Shapes = LinuxConsoleCursorShapes;
+  capabilities.CursorStyle = true;
+  capabilities.TakesStyleQuery = false;
+}
+
+}  // namespace
+
+TerminalDescription DescribeTerminal(const char* term, const TerminfoPlaces& places) {
+  TerminalDescription description = ReadDescription(term, places);
+  ApplyFamily(term, description.Capabilities);
+  return description;
 }

@@ -1,6 +1,6 @@
 // What the program learns from TERM and the terminal's compiled description:
-// whether the terminal can place its cursor in the ANSI way, which of the
-// renderer's sequences it declares, its keypad modes and its key strings.
+// the terminal's family and which of the renderer's sequences it takes (a
+// dumb terminal none), its keypad modes and its key strings.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +26,9 @@ class TerminfoEntry {
  public:
   // False when the bytes are not a description.
   bool Parse(const std::uint8_t* bytes, std::size_t size);
-  // A standard string capability by its number (cursor addressing is 10),
-  // or an extended one by name; null when absent.  Both point into the bytes.
+  // A standard string capability (its number in the format's order:
+  // terminal_description.cpp names those the program reads), or an extended
+  // one by name; null when absent.  Both point into the bytes.
   const char* String(int number) const;
   const char* ExtendedString(std::string_view name) const;
 
@@ -41,13 +42,15 @@ class TerminfoEntry {
 
 // What the program takes from the description of the running terminal.
 struct TerminalDescription {
-  // False for TERM=dumb and for a TERM whose compiled description is missing,
-  // has no cursor addressing (cup) or addresses the cursor in another form
-  // than the ANSI CSI row ; column H.  An unset or empty TERM, or a machine
-  // with no description database at all, gets the benefit of the doubt.
-  bool CanPlaceCursor = true;
-  // The renderer's sequences the description declares; all of them, and no
-  // keypad modes, without a description.
+  // The renderer's sequences the description declares, in the family's
+  // form; all of them, and no keypad modes, without a description.
+  // PlacesCursor is false for TERM=dumb and for a TERM whose compiled
+  // description is missing, has no cursor addressing (cup) or addresses the
+  // cursor in another form than the ANSI CSI row ; column H.  An unset or
+  // empty TERM, or a machine with no description database at all, gets the
+  // benefit of the doubt.  The Linux console (TERM=linux and its variants,
+  // linux-16color, ...) shapes the cursor in its own way and is never asked
+  // for its cursor style.
   TerminalCapabilities Capabilities;
   // The key strings of the description that name keys of the program.
   KeyString Keys[KeyDecoder::MaxKeyStrings];
@@ -55,6 +58,3 @@ struct TerminalDescription {
 };
 
 TerminalDescription DescribeTerminal(const char* term, const TerminfoPlaces& places);
-
-// The Linux console for TERM=linux and its variants (linux-16color, ...).
-TerminalKind TerminalKindOf(const char* term);

@@ -18,9 +18,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -81,27 +83,40 @@ TypedAhead EnterRawModeOn(int descriptor) {
 // The display's descriptor.  The frames are held until the program waits or
 // ends (Release) and then go out in one write, so that a terminal never
 // shows half a change and a remote one gets one packet for it; a frame that
-// would take what is held past HeldLimit sends what is held first.  A write
-// in progress is marked, for the emergency.
+// would take what is held past HeldLimit sends what is held first, and one
+// larger than that goes out at once.  What is held is in a buffer of its own
+// that the emergency restore reads (SetEmergencyFrames): the count covers
+// whole frames only, and drops to 0 before the write is no longer marked as
+// in progress, so that a frame is never sent twice.
 class DescriptorSink final : public ByteSink {
  public:
-  explicit DescriptorSink(int descriptor) : Descriptor(descriptor) {}
+  explicit DescriptorSink(int descriptor) : Descriptor(descriptor) { SetEmergencyFrames(Held, HeldLength); }
   void Send(const char* bytes, std::size_t count) override {
-    if (Held.size() + count > HeldLimit) Release();
-    Held.append(bytes, count);
+    if (count > HeldLimit - HeldLength.load(std::memory_order_relaxed)) Release();
+    if (count > HeldLimit) {
+      FrameStarted();
+      WriteAll(Descriptor, bytes, count);
+      FrameEnded();
+      return;
+    }
+    const std::size_t held = HeldLength.load(std::memory_order_relaxed);
+    std::memcpy(Held + held, bytes, count);
+    HeldLength.store(held + count, std::memory_order_release);
   }
   void Release() override {
-    if (Held.empty()) return;
+    const std::size_t held = HeldLength.load(std::memory_order_relaxed);
+    if (held == 0) return;
     FrameStarted();
-    WriteAll(Descriptor, Held.data(), Held.size());
+    WriteAll(Descriptor, Held, held);
+    HeldLength.store(0);
     FrameEnded();
-    Held.clear();
   }
 
  private:
   static constexpr std::size_t HeldLimit = std::size_t{64} * 1024;
   int Descriptor;
-  std::string Held;
+  char Held[HeldLimit] = {};
+  std::atomic<std::size_t> HeldLength{0};
 };
 
 class Session;
@@ -208,13 +223,13 @@ class Session final : public KeyboardEvents {
     if (setup.DisplayDescriptor >= 0) {
       SizeOf(setup.DisplayDescriptor, width, height);
       if (setup.DisplayIsOutput) {
-        Screen = new InSession<TerminalScreen>(*this, width, height, Capabilities, Sink);
+        Terminal = new InSession<TerminalScreen>(*this, width, height, Capabilities, Sink);
       } else {
         // The backdrop neither hides, moves nor shapes the cursor, nor sets a
         // scroll region: its emergency has none of them to undo.
         Capabilities.CursorVisibility = Capabilities.CursorStyle = Capabilities.ScrollRegion = false;
         Capabilities.AskCursorStyle = false;
-        Screen = new InSession<TerminalBackdrop>(*this, width, height, Capabilities, Sink);
+        Terminal = new InSession<TerminalBackdrop>(*this, width, height, Capabilities, Sink);
       }
       Keys.SetKeypadTransmit(Capabilities.KeypadTransmit.Length > 0);
     } else if (setup.TextDescriptor >= 0) {
@@ -222,10 +237,10 @@ class Session final : public KeyboardEvents {
       Nothing.SetSize(width, height);
     }
     PrepareEmergency();
-    MarkTerminalChanged(SettingsSaved || Screen != nullptr);
+    MarkTerminalChanged(SettingsSaved || Terminal != nullptr);
   }
 
-  TextDisplay* Display() { return Screen ? static_cast<TextDisplay*>(Screen) : &Nothing; }
+  TextDisplay* Display() { return Terminal ? static_cast<TextDisplay*>(Terminal) : &Nothing; }
   Keyboard* KeyQueue() { return &Keys; }
   ByteInput* Input() { return &StandardInput; }
   ByteOutput* Output() { return &StandardOutput; }
@@ -237,13 +252,13 @@ class Session final : public KeyboardEvents {
   // restores from now on; the answer also proves that the terminal takes
   // cursor styles, which are then shown at once.
   void Answered(const TerminalAnswers& answers) override {
-    if (Screen == nullptr || answers.CursorStyle < 0 || answers.CursorStyle == FoundStyle) return;
+    if (Terminal == nullptr || answers.CursorStyle < 0 || answers.CursorStyle == FoundStyle) return;
     FoundStyle = answers.CursorStyle;
-    Screen->SetFoundCursorStyle(FoundStyle);
-    if (Capabilities.Kind == TerminalKind::Standard) Capabilities.CursorStyle = true;
+    Terminal->SetFoundCursorStyle(FoundStyle);
+    Capabilities.CursorStyle = true;
     PrepareEmergency();
-    Screen->Flush();
-    Screen->Release();
+    Terminal->Flush();
+    Terminal->Release();
   }
 
   // The keyboard's wait, or the wait of redirected input, was woken: the
@@ -251,9 +266,9 @@ class Session final : public KeyboardEvents {
   // interrupts noted since the last call are handed over as break keys.
   Serviced Service() override {
     DrainSignalWakeUps();
-    if (TakeSignals() && Screen) {
-      Screen->Flush();
-      Screen->Release();
+    if (TakeSignals() && Terminal) {
+      Terminal->Flush();
+      Terminal->Release();
     }
     return {std::exchange(Interrupts, 0), std::exchange(Resumed, false)};
   }
@@ -279,15 +294,15 @@ class Session final : public KeyboardEvents {
       EnterRawMode();
       redraw = true;
     }
-    if (redraw && Screen == nullptr) Resumed = true;
+    if (redraw && Terminal == nullptr) Resumed = true;
     if (events.Resizes > 0) redraw = true;
-    if (redraw && Screen) Screen->RequestRedraw();
+    if (redraw && Terminal) Terminal->RequestRedraw();
     return redraw;
   }
 
   void EnterRawMode() {
     if (SettingsSaved) NoteTypedAhead(EnterRawModeOn(KeyDescriptor));
-    MarkTerminalChanged(SettingsSaved || Screen != nullptr);
+    MarkTerminalChanged(SettingsSaved || Terminal != nullptr);
   }
 
   // The normal way back: the cursor visible in the shape it had at start,
@@ -296,12 +311,12 @@ class Session final : public KeyboardEvents {
   // that a terminal that does not read cannot hold up a kill: a signal that
   // comes meanwhile does the emergency restore, which covers everything.
   void Restore() {
-    if (Screen) Screen->Release();
+    if (Terminal) Terminal->Release();
     if (!TerminalChanged()) return;
-    if (Screen) {
+    if (Terminal) {
       AwaitAnswers();
-      Screen->Leave();
-      Screen->Release();
+      Terminal->Leave();
+      Terminal->Release();
     }
     EndingSignalsBlocked blocked;
     if (!TakeTerminalRestore()) return;
@@ -313,10 +328,10 @@ class Session final : public KeyboardEvents {
   // bound counted from the query, so that a run that lasted longer does not
   // wait at all for a terminal that answers nothing.
   void AwaitAnswers() {
-    if (Awaited || Screen == nullptr || !Screen->AskedCursorStyle()) return;
+    if (Awaited || Terminal == nullptr || !Terminal->AskedCursorStyle()) return;
     Awaited = true;
     if (Keys.Answers().DeviceAttributes) return;
-    Screen->Release();  // what is shown is not held up by the wait
+    Terminal->Release();  // what is shown is not held up by the wait
     const long long left = AskedAt + AnswerWaitMilliseconds - Milliseconds();
     if (left > 0) Keys.AwaitAnswers(static_cast<int>(left));
   }
@@ -326,7 +341,7 @@ class Session final : public KeyboardEvents {
 
   // A frame has gone out: the moment of the query is kept.
   void FrameSent() {
-    if (AskedAt < 0 && Screen->AskedCursorStyle()) AskedAt = Milliseconds();
+    if (AskedAt < 0 && Terminal->AskedCursorStyle()) AskedAt = Milliseconds();
   }
 
   // The program shows its own cursor shape from now on: an emergency puts
@@ -340,7 +355,7 @@ class Session final : public KeyboardEvents {
   // screen's last frame, then the terminal as it was found.
   [[noreturn]] void End(int status) {
     StandardOutput.Flush();
-    if (Screen) Screen->Flush();
+    if (Terminal) Terminal->Flush();
     Restore();  // the last frame goes out first
     std::exit(status);
   }
@@ -361,7 +376,7 @@ class Session final : public KeyboardEvents {
   static constexpr int AnswerWaitMilliseconds = 500;
 
   DescriptorSink Sink;
-  TerminalDisplay* Screen = nullptr;
+  TerminalDisplay* Terminal = nullptr;  // the screen or the backdrop drawn on the terminal; null: none
   NullDisplay Nothing;
   TerminalKeyboard Keys;
   StandardInputStream StandardInput;
@@ -479,7 +494,7 @@ Platform OpenPlatform() {
     // the program writes text to it, as to a file but with glyphs.
     static TerminalDescription description;
     description = DescribeTerminal(term, places);
-    const bool canPlaceCursor = description.CanPlaceCursor;
+    const bool canPlaceCursor = description.Capabilities.PlacesCursor;
 
     // The display: standard output when that is the terminal; the terminal
     // the user types at, behind output that goes elsewhere; nothing when
@@ -491,15 +506,14 @@ Platform OpenPlatform() {
     } else if (inputIsTerminal && !outputIsTerminal && canPlaceCursor) {
       setup.DisplayDescriptor = OpenControllingTerminal();
     }
-    TerminalCapabilities& can = description.Capabilities;
-    if (setup.KeyDescriptor < 0) can.KeypadTransmit = can.KeypadLocal = ControlString{};
-    // Only a terminal whose answers come back on the keyboard is asked, and
-    // only one that parses control strings: a description with cursor
-    // styles or cursor visibility (a VT220's feature, as control strings
-    // are) says so.  An answer proves the terminal takes cursor styles.
-    can.AskCursorStyle = can.Kind == TerminalKind::Standard && (can.CursorStyle || can.CursorVisibility) &&
-                         setup.DisplayIsOutput && setup.DisplayDescriptor >= 0 && setup.KeyDescriptor >= 0 &&
-                         SameTerminal(setup.KeyDescriptor, setup.DisplayDescriptor);
+    TerminalCapabilities& capabilities = description.Capabilities;
+    if (setup.KeyDescriptor < 0) capabilities.KeypadTransmit = capabilities.KeypadLocal = ControlString{};
+    // Only a terminal that takes the query and whose answers come back on
+    // the keyboard is asked.  An answer proves the terminal takes cursor
+    // styles.
+    capabilities.AskCursorStyle = capabilities.TakesStyleQuery && setup.DisplayIsOutput &&
+                                  setup.DisplayDescriptor >= 0 && setup.KeyDescriptor >= 0 &&
+                                  SameTerminal(setup.KeyDescriptor, setup.DisplayDescriptor);
 
     if (setup.DisplayDescriptor >= 0) {
       const int emergency = OpenEmergencyDisplay(setup.DisplayDescriptor);

@@ -22,7 +22,8 @@ std::atomic<int> Stop{NoStop};
 std::atomic<int> PendingContinues{0};
 std::atomic<int> PendingResizes{0};
 std::atomic<bool> NeedsRestore{false};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<std::size_t>::is_always_lock_free);
 
 int WakeRead = -1;
 int WakeWrite = -1;
@@ -45,18 +46,28 @@ std::atomic<bool> FrameInFlight{false};
 char EmergencyBytes[2][EmergencyBytesCapacity] = {};
 std::size_t EmergencyLengths[2] = {0, 0};
 std::atomic<int> EmergencyCurrent{0};
+const char* HeldFrames = nullptr;
+const std::atomic<std::size_t>* HeldFramesLength = nullptr;
 EmergencySend AlsoSend = nullptr;
 std::atomic<bool> HeldOutputSent{false};
 
-// The restore bytes, after CAN when a frame was cut.  A terminal that has
-// not taken them within the bound has stopped reading: what it has not read
-// is discarded, which makes room, and CAN and the whole restore go out then.
+// What comes before the restore bytes: CAN when a frame was cut, else the
+// frames still held, so that the screen is left as the program last drew it.
+bool SendBeforeRestore(long long deadline) {
+  if (FrameInFlight.load()) return WriteBounded(EmergencyDisplay, EmergencyWaits, &Cancel, 1, deadline);
+  const std::size_t held = HeldFramesLength != nullptr ? HeldFramesLength->load(std::memory_order_acquire) : 0;
+  return held == 0 || WriteBounded(EmergencyDisplay, EmergencyWaits, HeldFrames, held, deadline);
+}
+
+// The held frames or CAN, then the restore bytes.  A terminal that has not
+// taken them within the bound has stopped reading: what it has not read is
+// discarded, which makes room, and CAN and the whole restore go out then.
 void SendRestoreBytes() {
   const int current = EmergencyCurrent.load();
   const char* bytes = EmergencyBytes[current];
   const std::size_t length = EmergencyLengths[current];
   const long long deadline = Milliseconds() + EmergencyMilliseconds;
-  bool sent = !FrameInFlight.load() || WriteBounded(EmergencyDisplay, EmergencyWaits, &Cancel, 1, deadline);
+  bool sent = SendBeforeRestore(deadline);
   sent = sent && WriteBounded(EmergencyDisplay, EmergencyWaits, bytes, length, deadline);
   if (sent) return;
   tcflush(EmergencyDisplay, TCOFLUSH);
@@ -260,6 +271,11 @@ void OpenSignalWakeUps() {
 void SetEmergencyDisplay(int descriptor, bool mayBlock) {
   EmergencyDisplay = descriptor;
   EmergencyWaits = mayBlock;
+}
+
+void SetEmergencyFrames(const char* held, const std::atomic<std::size_t>& length) {
+  HeldFrames = held;
+  HeldFramesLength = &length;
 }
 
 void SetEmergencySend(EmergencySend send) { AlsoSend = send; }

@@ -8,6 +8,7 @@
 
 #include <termios.h>
 
+#include <atomic>
 #include <cstddef>
 
 #include "platform/terminal_screen.h"
@@ -36,6 +37,11 @@ void OpenSignalWakeUps();
 // that never blocks, or, with `mayBlock`, the display's own (then written
 // only as poll allows); -1: nothing may be sent.
 void SetEmergencyDisplay(int descriptor, bool mayBlock);
+// The display's frames held and not yet written (`length` bytes of whole
+// frames from `held`): the emergency sends them before the restore bytes,
+// within the same bound, unless a write is marked as in progress
+// (FrameStarted), whose cut frame it abandons instead.
+void SetEmergencyFrames(const char* held, const std::atomic<std::size_t>& length);
 // Prepares the restore bytes for the emergency (EmergencyResetSequence) and
 // switches to them; a handler always finds a whole sequence.
 void PrepareEmergencyBytes(const TerminalCapabilities& capabilities, int foundStyle, bool shaped);

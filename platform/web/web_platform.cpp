@@ -72,11 +72,13 @@ class PageSink final : public ByteSink {
 // does.  Its cursor style is known (the page sets it), so it is not asked,
 // and the keys are read in the normal cursor mode, which the decoder knows.
 TerminalCapabilities PageCapabilities() {
-  TerminalCapabilities can;
-  can.Kind = TerminalKind::Standard;
-  can.CursorVisibility = can.CursorStyle = can.ColumnMove = can.ScrollRegion = true;
-  can.AskCursorStyle = false;
-  return can;
+  TerminalCapabilities capabilities;
+  capabilities.PlacesCursor = true;
+  capabilities.CursorVisibility = capabilities.CursorStyle = capabilities.ColumnMove = capabilities.ScrollRegion = true;
+  capabilities.Shapes = XtermCursorShapes;
+  capabilities.TakesStyleQuery = false;
+  capabilities.AskCursorStyle = false;
+  return capabilities;
 }
 
 // The keys typed in the page, oldest first.  The page hands over each key

@@ -18,7 +18,9 @@ std::array<wchar_t, 256> MakeGlyphs() {
   std::array<wchar_t, 256> glyphs{};
   for (int code = 0; code < 256; ++code) {
     const std::string_view utf8 = GlyphUtf8(static_cast<std::uint8_t>(code));
-    const auto byte = [&utf8](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(utf8[i])); };
+    const auto byte = [&utf8](std::size_t position) {
+      return static_cast<unsigned>(static_cast<unsigned char>(utf8[position]));
+    };
     unsigned value = byte(0);
     if (utf8.size() == 2) value = ((value & 0x1F) << 6) | (byte(1) & 0x3F);
     if (utf8.size() == 3) value = ((value & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);

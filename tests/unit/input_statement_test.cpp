@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/console_run.h"
 #include "console/program_end.h"
 #include "console/screen_output.h"
 #include "tests/support/memory_platform.h"
@@ -174,26 +175,26 @@ TEST(InputStatementTargets, AssignedOnlyWhenEveryFieldIsGood) {
 // ---------------------------------------------------------------------------
 // The statement on the screen.
 
-struct Screen {
+struct ConsoleOnScreen {
   MemoryPlatform Machine;
-  Screen() { StartConsole(Machine.Get()); }
+  ConsoleOnScreen() { StartConsole(Machine.Get()); }
   std::string Row(int row) const { return Machine.Display.RowText(row); }
 };
 
 TEST(InputStatementScreen, RejectedLinesAreAnsweredAndAskedAgain) {
-  Screen screen;
+  ConsoleOnScreen screen;
   screen.Machine.Keys.Type("12x\r1E39\r7\r");
   Single target = 3;
   InputStatement("Number", {target});
   EXPECT_EQ(target, 7);
   const char* rows[] = {"Number? 12x", "", Redo.data(), "Number? 1E39", "", "Overflow", Redo.data(), "Number? 7", ""};
   for (int row = 1; row <= 9; ++row) EXPECT_EQ(screen.Row(row), rows[row - 1]) << row;
-  EXPECT_EQ(Console().CursorRow, 9);
-  EXPECT_EQ(Console().CursorColumn, 1);
+  EXPECT_EQ(TheConsole().State.CursorRow, 9);
+  EXPECT_EQ(TheConsole().State.CursorColumn, 1);
 }
 
 TEST(InputStatementScreen, TypingStartsAfterThePromptOrOnTheNextRow) {
-  Screen screen;
+  ConsoleOnScreen screen;
   Double target = 0;
   screen.Machine.Keys.Type("5\r");
   InputStatement(std::string(39, 'p'), {target});
@@ -205,7 +206,7 @@ TEST(InputStatementScreen, TypingStartsAfterThePromptOrOnTheNextRow) {
   InputStatement(std::string(78, 'q'), {target});
   EXPECT_EQ(screen.Row(2), std::string(78, 'q') + "?");
   EXPECT_EQ(screen.Row(3), "6");
-  EXPECT_EQ(Console().CursorRow, 4);
+  EXPECT_EQ(TheConsole().State.CursorRow, 4);
   EXPECT_EQ(target, 6);
 }
 
@@ -231,7 +232,7 @@ TEST(InputStatementScreen, APromptEndingInTheLastColumnLeavesTheNextRowToTheLine
 }
 
 TEST(InputStatementScreen, EndOfInputIsFatal) {
-  Screen screen;
+  ConsoleOnScreen screen;
   Double target = 4;
   EXPECT_THROW(InputStatement("Value", {target}), ProcessEnded);
   EXPECT_EQ(screen.Row(1), "Value?");

@@ -85,34 +85,32 @@ void ExpectTable(const std::vector<Case>& table) {
   EXPECT_FALSE(decoder.Pending());
 }
 
-// The PC's extended codes of a key: plain, with Shift, Ctrl and Alt.
+// The PC's extended codes of a key: plain, with Shift, Ctrl and Alt, as its
+// keyboard gives them.
 struct PcForms {
   int Plain, Shifted, Control, Alternate;
 };
 
+constexpr PcForms PcUp{72, 72, 141, 152}, PcDown{80, 80, 145, 160}, PcLeft{75, 75, 115, 155}, PcRight{77, 77, 116, 157},
+    PcHome{71, 71, 119, 151}, PcEnd{79, 79, 117, 159}, PcPageUp{73, 73, 132, 153}, PcPageDown{81, 81, 118, 161},
+    PcInsert{82, 82, 146, 162}, PcDelete{83, 83, 147, 163};
+constexpr PcForms PcF1{59, 84, 94, 104}, PcF2{60, 85, 95, 105}, PcF3{61, 86, 96, 106}, PcF4{62, 87, 97, 107},
+    PcF5{63, 88, 98, 108}, PcF6{64, 89, 99, 109}, PcF7{65, 90, 100, 110}, PcF8{66, 91, 101, 111},
+    PcF9{67, 92, 102, 112}, PcF10{68, 93, 103, 113}, PcF11{133, 135, 137, 139}, PcF12{134, 136, 138, 140};
+
+// The form the PC gives for xterm's modifier parameter m = 2..8 (1 + Shift
+// 1, Alt 2, Ctrl 4): with several held, Alt wins over Ctrl, Ctrl over Shift.
+constexpr int PcForms::*FormOfModifier[] = {
+    &PcForms::Shifted,    // 2 Shift
+    &PcForms::Alternate,  // 3 Alt
+    &PcForms::Alternate,  // 4 Shift Alt
+    &PcForms::Control,    // 5 Ctrl
+    &PcForms::Control,    // 6 Shift Ctrl
+    &PcForms::Alternate,  // 7 Alt Ctrl
+    &PcForms::Alternate,  // 8 Shift Alt Ctrl
+};
+
 using namespace PcKey;
-constexpr PcForms PcUp{Up, Up, CtrlUp, AltUp}, PcDown{Down, Down, CtrlDown, AltDown},
-    PcLeft{Left, Left, CtrlLeft, AltLeft}, PcRight{Right, Right, CtrlRight, AltRight},
-    PcHome{Home, Home, CtrlHome, AltHome}, PcEnd{End, End, CtrlEnd, AltEnd},
-    PcPageUp{PageUp, PageUp, CtrlPageUp, AltPageUp}, PcPageDown{PageDown, PageDown, CtrlPageDown, AltPageDown},
-    PcInsert{Insert, Insert, CtrlInsert, AltInsert}, PcDelete{Delete, Delete, CtrlDelete, AltDelete};
-
-constexpr PcForms PcF(int n) {
-  if (n == 11) return {F11, ShiftF11, CtrlF11, AltF11};
-  if (n == 12) return {F12, ShiftF12, CtrlF12, AltF12};
-  return {F1 + n - 1, ShiftF1 + n - 1, CtrlF1 + n - 1, AltF1 + n - 1};
-}
-
-// What the PC gives with several modifiers held: Alt wins over Ctrl, Ctrl
-// over Shift.  Indexed by xterm's modifier parameter 2..8.
-int WithModifier(const PcForms& key, int parameter) {
-  switch (parameter) {
-    case 2: return key.Shifted;
-    case 5:
-    case 6: return key.Control;
-    default: return key.Alternate;  // 3, 4, 7, 8 include Alt
-  }
-}
 
 const std::string Csi = "\x1b[";
 const std::string Ss3 = "\x1bO";
@@ -195,9 +193,9 @@ TEST(KeyDecoderTerminals, RxvtModifierFinals) {
     PcForms Key;
   };
   const Numbered keys[] = {
-      {"2", PcInsert}, {"3", PcDelete}, {"5", PcPageUp}, {"6", PcPageDown}, {"7", PcHome},   {"8", PcEnd},
-      {"11", PcF(1)},  {"12", PcF(2)},  {"13", PcF(3)},  {"14", PcF(4)},    {"15", PcF(5)},  {"17", PcF(6)},
-      {"18", PcF(7)},  {"19", PcF(8)},  {"20", PcF(9)},  {"21", PcF(10)},   {"23", PcF(11)}, {"24", PcF(12)},
+      {"2", PcInsert}, {"3", PcDelete}, {"5", PcPageUp}, {"6", PcPageDown}, {"7", PcHome}, {"8", PcEnd},
+      {"11", PcF1},    {"12", PcF2},    {"13", PcF3},    {"14", PcF4},      {"15", PcF5},  {"17", PcF6},
+      {"18", PcF7},    {"19", PcF8},    {"20", PcF9},    {"21", PcF10},     {"23", PcF11}, {"24", PcF12},
   };
   std::vector<Case> table;
   for (const Numbered& k : keys) {
@@ -247,17 +245,16 @@ TEST(KeyDecoderTerminals, XtermModifierParameters) {
     PcForms Key;
   };
   const Modifiable keys[] = {
-      {"1;", "A", PcUp},     {"1;", "B", PcDown},   {"1;", "C", PcRight},  {"1;", "D", PcLeft},
-      {"1;", "H", PcHome},   {"1;", "F", PcEnd},    {"1;", "P", PcF(1)},   {"1;", "Q", PcF(2)},
-      {"1;", "R", PcF(3)},   {"1;", "S", PcF(4)},   {"1;", "~", PcHome},   {"4;", "~", PcEnd},
-      {"2;", "~", PcInsert}, {"3;", "~", PcDelete}, {"5;", "~", PcPageUp}, {"6;", "~", PcPageDown},
-      {"15;", "~", PcF(5)},  {"17;", "~", PcF(6)},  {"18;", "~", PcF(7)},  {"19;", "~", PcF(8)},
-      {"20;", "~", PcF(9)},  {"21;", "~", PcF(10)}, {"23;", "~", PcF(11)}, {"24;", "~", PcF(12)},
+      {"1;", "A", PcUp},       {"1;", "B", PcDown}, {"1;", "C", PcRight},  {"1;", "D", PcLeft},   {"1;", "H", PcHome},
+      {"1;", "F", PcEnd},      {"1;", "P", PcF1},   {"1;", "Q", PcF2},     {"1;", "R", PcF3},     {"1;", "S", PcF4},
+      {"1;", "~", PcHome},     {"4;", "~", PcEnd},  {"2;", "~", PcInsert}, {"3;", "~", PcDelete}, {"5;", "~", PcPageUp},
+      {"6;", "~", PcPageDown}, {"15;", "~", PcF5},  {"17;", "~", PcF6},    {"18;", "~", PcF7},    {"19;", "~", PcF8},
+      {"20;", "~", PcF9},      {"21;", "~", PcF10}, {"23;", "~", PcF11},   {"24;", "~", PcF12},
   };
   std::vector<Case> table;
   for (const Modifiable& k : keys)
     for (int m = 2; m <= 8; ++m)
-      table.push_back({Csi + k.Before + std::to_string(m) + k.After, {Ext(WithModifier(k.Key, m))}});
+      table.push_back({Csi + k.Before + std::to_string(m) + k.After, {Ext(k.Key.*FormOfModifier[m - 2])}});
   // Shift-Tab with Ctrl is Ctrl-Tab on the PC.
   table.push_back({Csi + "1;5Z", {Ext(CtrlTab)}});
   ExpectTable(table);

@@ -69,16 +69,26 @@ INSTANTIATE_TEST_SUITE_P(
                              {"z", ""}}),
     [](const auto& p) { return std::string(p.param.Name); });
 
-// The extended codes that a poll hands out, row by row of the key table.
-bool InPollTable(int code) {
-  using namespace PcKey;
-  auto in = [code](int first, int last) { return code >= first && code <= last; };
-  return in(F1, F10) || in(ShiftF1, ShiftF10) || in(CtrlF1, CtrlF10) || in(AltF1, AltF10) || in(F11, F12) ||
-         in(ShiftF11, AltF12) ||  // F11, F12 and their forms
-         in(AltQ, AltP) || in(AltA, AltL) || in(AltZ, AltM) ||
-         in(Alt1, AltEquals) ||                                                   // Alt with letters, digits, - and =
-         in(Home, PageUp) || code == Left || code == Right || in(End, Delete) ||  // the cursor block
-         in(CtrlPrintScreen, CtrlHome) || code == CtrlPageUp || code == ShiftTab || code == Ctrl2;
+// The extended codes that a poll hands out, as ranges of the PC's codes.
+constexpr struct {
+  int First, Last;
+} PolledCodes[] = {
+    {3, 3},     // Ctrl-2
+    {15, 25},   // Shift-Tab, Alt-Q .. Alt-P
+    {30, 38},   // Alt-A .. Alt-L
+    {44, 50},   // Alt-Z .. Alt-M
+    {59, 68},   // F1 .. F10
+    {71, 73},   // Home, Up, PgUp
+    {75, 75},   // Left
+    {77, 77},   // Right
+    {79, 140},  // End .. Del, F1 .. F10 with Shift, Ctrl and Alt, Ctrl-PrtSc .. Ctrl-Home, Alt-1 .. Alt-=,
+                // Ctrl-PgUp, F11 and F12 in every form
+};
+
+bool IsPolled(int code) {
+  for (const auto& range : PolledCodes)
+    if (code >= range.First && code <= range.Last) return true;
+  return false;
 }
 
 // Every code of the table is handed out and ends a key wait on its own; every
@@ -86,7 +96,7 @@ bool InPollTable(int code) {
 TEST(ExtendedCodes, ThoseOfTheTableAndNoOthersEndAPollAndAWait) {
   for (int code = 0; code < 256; ++code) {
     SCOPED_TRACE(code);
-    const bool polled = InPollTable(code);
+    const bool polled = IsPolled(code);
     MemoryPlatform machine;
     StartConsole(machine.Get());
     machine.Keys.Press(Ext(code));

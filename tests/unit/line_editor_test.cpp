@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/console_run.h"
 #include "console/line_editor.h"
 #include "console/program_end.h"
 #include "console/screen_output.h"
@@ -185,8 +186,8 @@ TEST(LineEditorRows, WrapsAtTheLastColumnAndNeverRestsPastIt) {
     std::string line = editor.Read(c.Script);
     EXPECT_EQ(editor.Row(1), std::string(74, ' ') + line.substr(0, 6)) << c.Script;
     EXPECT_EQ(editor.Row(2), line.size() > 6 ? line.substr(6) : "") << c.Script;
-    EXPECT_EQ(Console().CursorRow, c.Row) << c.Script;
-    EXPECT_EQ(Console().CursorColumn, c.Column) << c.Script;
+    EXPECT_EQ(TheConsole().State.CursorRow, c.Row) << c.Script;
+    EXPECT_EQ(TheConsole().State.CursorColumn, c.Column) << c.Script;
   }
 }
 
@@ -202,16 +203,16 @@ TEST(LineEditorRows, TheLineMovesUpWhenTheTextAreaScrolls) {
   EXPECT_EQ(editor.Row(23), std::string(69, 'p') + "XBCDEFGHIJ");
   EXPECT_EQ(editor.Row(24), "");
   EXPECT_EQ(editor.Row(25), "");
-  EXPECT_EQ(Console().CursorRow, 23);
-  EXPECT_EQ(Console().CursorColumn, 71);
+  EXPECT_EQ(TheConsole().State.CursorRow, 23);
+  EXPECT_EQ(TheConsole().State.CursorColumn, 71);
 }
 
 TEST(LineEditorRows, FillingTheBottomRowScrollsForTheCursor) {
   Editor editor(24, 75);
   EXPECT_EQ(editor.Read("abcdef{Enter}"), "abcdef");
   EXPECT_EQ(editor.Row(23), std::string(74, ' ') + "abcdef");
-  EXPECT_EQ(Console().CursorRow, 24);
-  EXPECT_EQ(Console().CursorColumn, 1);
+  EXPECT_EQ(TheConsole().State.CursorRow, 24);
+  EXPECT_EQ(TheConsole().State.CursorColumn, 1);
 }
 
 TEST(LineEditorCursor, ShownOnlyWhileWaitingInTheShapeOfTheMode) {
@@ -358,7 +359,7 @@ TEST(LineEditorDumbTerminal, EditsOnTheRowAndShowsTheWholeLineAtTheEnd) {
       const bool allowed = byte >= 0x20 || byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a';
       ASSERT_TRUE(allowed && byte != 0x7f) << "control byte " << int{byte};
     }
-    EXPECT_EQ(Console().StreamColumn, 3 + static_cast<int>(c.Text.size())) << "counted as written";
+    EXPECT_EQ(TheConsole().State.StreamColumn, 3 + static_cast<int>(c.Text.size())) << "counted as written";
   }
 }
 

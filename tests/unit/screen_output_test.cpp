@@ -1,6 +1,6 @@
 // Screen output over the in-memory display: the item rule, wrapping,
 // scrolling, the control codes, clearing, the key label line, the redirected
-// stream and the teletype path.
+// stream and the report text of the ends.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/console_run.h"
 #include "console/program_end.h"
 #include "console/screen_output.h"
 #include "tests/support/memory_platform.h"
@@ -16,17 +17,20 @@
 
 namespace {
 
-struct Screen {
-  explicit Screen(MemoryDisplay display = MemoryDisplay{}, bool redirected = false) {
+struct ConsoleOnScreen {
+  explicit ConsoleOnScreen(MemoryDisplay display = MemoryDisplay{}, bool redirected = false) {
     Machine.Display = display;
     Machine.OutputIsConsole = !redirected;
     StartConsole(Machine.Get());
   }
-  int Row() const { return Console().CursorRow; }
-  int Column() const { return Console().CursorColumn; }
+  int Row() const { return TheConsole().State.CursorRow; }
+  int Column() const { return TheConsole().State.CursorColumn; }
   std::string Text(int row) const { return Machine.Display.RowText(row); }
   MemoryPlatform Machine;
 };
+
+// The console's cursor on a cell, as the line editor's view puts it.
+void PlaceCursor(int row, int column) { TheConsole().Cells.MoveCursor(row, column); }
 
 std::string Repeat(char c, int count) { return std::string(static_cast<std::size_t>(count), c); }
 
@@ -117,7 +121,7 @@ TEST(ScreenOutput, ItemRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Screen screen;
+    ConsoleOnScreen screen;
     if (c.StartColumn > 1) MoveToColumn(c.StartColumn);
     c.Print();
     for (std::size_t row = 0; row < c.Rows.size(); ++row)
@@ -128,7 +132,7 @@ TEST(ScreenOutput, ItemRule) {
 }
 
 TEST(ScreenOutput, ScrollsTheTextAreaAndNeverTouchesTheLastRow) {
-  Screen screen;
+  ConsoleOnScreen screen;
   const std::uint8_t marker = 'Z';
   screen.Machine.Display.PutCells(25, 80, &marker, 1);
   PrintString("first", LineEnd);
@@ -151,7 +155,7 @@ TEST(ScreenOutput, ScrollsTheTextAreaAndNeverTouchesTheLastRow) {
 }
 
 TEST(ScreenOutput, ClearScreenDiscardsAPendingWrap) {
-  Screen screen;
+  ConsoleOnScreen screen;
   for (int row = 1; row < 24; ++row) PrintString("text", LineEnd);
   PrintString(Repeat('p', 80), Joined);
   ASSERT_EQ(screen.Row(), 24);
@@ -198,9 +202,9 @@ TEST(ScreenOutput, ControlCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Screen screen;
+    ConsoleOnScreen screen;
     PrintString("abc", Joined);
-    MoveCursor(c.Row, c.Column);
+    PlaceCursor(c.Row, c.Column);
     WriteChar(c.Code);
     EXPECT_EQ(screen.Row(), c.ExpectRow);
     EXPECT_EQ(screen.Column(), c.ExpectColumn);
@@ -216,10 +220,10 @@ TEST(ScreenOutput, TextWithControlCodesEqualsCharacterByCharacter) {
       Repeat('q', 85) +
       "\x07"
       "f";
-  Screen whole;
+  ConsoleOnScreen whole;
   MoveToColumn(70);
   WriteText(text);
-  Screen single;
+  ConsoleOnScreen single;
   MoveToColumn(70);
   for (char c : text) WriteChar(static_cast<std::uint8_t>(c));
   for (int row = 1; row <= 4; ++row) EXPECT_EQ(whole.Text(row), single.Text(row));
@@ -230,7 +234,7 @@ TEST(ScreenOutput, TextWithControlCodesEqualsCharacterByCharacter) {
 
 TEST(ScreenOutput, KeyLabelLine) {
   const std::string labels80 = "1       2       3       4       5       6       7       8       9       10";
-  Screen screen;
+  ConsoleOnScreen screen;
   PrintString("abc", Joined);
   ToggleKeyLabelLine();
   EXPECT_EQ(screen.Text(25), labels80);
@@ -249,19 +253,19 @@ TEST(ScreenOutput, KeyLabelLine) {
   ClearScreen();
   EXPECT_EQ(screen.Text(25), "");
 
-  Screen narrow(MemoryDisplay(40, 25));
+  ConsoleOnScreen narrow(MemoryDisplay(40, 25));
   ToggleKeyLabelLine();
   EXPECT_EQ(narrow.Text(25), "1       2       3       4       5");
 }
 
 TEST(ScreenOutput, StartTakesTheDisplaysSizeAndCursor) {
-  Screen bottom(MemoryDisplay(40, 25, 25, 10));
-  EXPECT_EQ(Console().Width, 40);
-  EXPECT_EQ(Console().Height, 25);
+  ConsoleOnScreen bottom(MemoryDisplay(40, 25, 25, 10));
+  EXPECT_EQ(TheConsole().State.Width, 40);
+  EXPECT_EQ(TheConsole().State.Height, 25);
   EXPECT_EQ(bottom.Row(), 24);
   EXPECT_EQ(bottom.Column(), 10);
 
-  Screen middle(MemoryDisplay(80, 25, 7, 3));
+  ConsoleOnScreen middle(MemoryDisplay(80, 25, 7, 3));
   EXPECT_EQ(middle.Row(), 7);
   EXPECT_EQ(middle.Column(), 3);
   PrintString("x", Joined);
@@ -270,20 +274,21 @@ TEST(ScreenOutput, StartTakesTheDisplaysSizeAndCursor) {
 }
 
 TEST(ScreenOutput, EveryOperationReachesTheDisplayAndLeavesTheCursorHidden) {
-  Screen screen;
+  ConsoleOnScreen screen;
   const std::vector<std::function<void()>> operations = {
       [] { PrintString("a", Joined); },
       [] { WriteChar('b'); },
       [] { WriteText("cd"); },
       [] { NewLine(); },
-      [] { MakeRoom(90); },
       [] { ClearScreen(); },
-      [] { TeletypeText("e"); },
-      [] { TeletypeLineEnd(); },
+      [] { ReportText("e"); },
+      [] { ReportLineEnd(); },
+      [] { ToggleKeyLabelLine(); },
+      [] { SoundBell(); },
   };
   for (std::size_t i = 0; i < operations.size(); ++i) {
     SCOPED_TRACE(i);
-    ShowInputCursor(false);
+    TheConsole().Output.Line().Waiting(false);
     int flushes = screen.Machine.Display.Flushes;
     operations[i]();
     EXPECT_GT(screen.Machine.Display.Flushes, flushes);
@@ -292,16 +297,16 @@ TEST(ScreenOutput, EveryOperationReachesTheDisplayAndLeavesTheCursorHidden) {
 }
 
 TEST(ScreenOutput, InputCursorAndRestore) {
-  Screen screen;
+  ConsoleOnScreen screen;
   PrintString("abc", Joined);
-  ShowInputCursor(true);
+  TheConsole().Output.Line().Waiting(true);
   EXPECT_TRUE(screen.Machine.Display.CursorVisible);
   EXPECT_EQ(screen.Machine.Display.Shape, CursorShape::HalfBlock);
   EXPECT_EQ(screen.Machine.Display.CursorColumn, 4);
-  MoveCursor(3, 9);
+  PlaceCursor(3, 9);
   EXPECT_EQ(screen.Machine.Display.CursorRow, 3);
   EXPECT_EQ(screen.Machine.Display.CursorColumn, 9);
-  HideInputCursor();
+  TheConsole().Output.Line().Waited();
   EXPECT_FALSE(screen.Machine.Display.CursorVisible);
 
   PrintString(Repeat('r', 72), Joined);  // to the pending wrap on row 3
@@ -311,13 +316,16 @@ TEST(ScreenOutput, InputCursorAndRestore) {
   EXPECT_EQ(screen.Machine.Display.CursorColumn, 80);
 }
 
-TEST(ScreenOutput, PutGlyphShowsEveryCodeAndWraps) {
-  Screen screen;
-  MoveCursor(24, 80);
-  EXPECT_EQ(PutGlyph(13), 0) << "no scroll yet";
+// The line editor's glyphs: every code, with no control meaning, wrapping
+// and scrolling the text area as printed text does.
+TEST(ScreenOutput, TheCellsShowEveryCodeAsItsGlyphAndWrap) {
+  ConsoleOnScreen screen;
+  DisplayCells& cells = TheConsole().Cells;
+  PlaceCursor(24, 80);
+  EXPECT_EQ(cells.GlyphWithin(13, cells.LastTextRow()), 0) << "no scroll yet";
   EXPECT_EQ(screen.Machine.Display.Cell(24, 80), 13);
   EXPECT_EQ(screen.Column(), 81);
-  EXPECT_EQ(PutGlyph(7), 1) << "the wrap from the bottom row scrolled the text area by one";
+  EXPECT_EQ(cells.GlyphWithin(7, cells.LastTextRow()), 1) << "the wrap from the bottom row scrolled the text area";
   EXPECT_EQ(screen.Machine.Display.Bells, 0);
   EXPECT_EQ(screen.Machine.Display.Cell(23, 80), 13);
   EXPECT_EQ(screen.Machine.Display.Cell(24, 1), 7);
@@ -326,14 +334,14 @@ TEST(ScreenOutput, PutGlyphShowsEveryCodeAndWraps) {
 }
 
 TEST(ScreenOutput, TeletypeUsesTheWholeScreen) {
-  Screen screen;
+  ConsoleOnScreen screen;
   const std::uint8_t marker = 'Z';
   screen.Machine.Display.PutCells(1, 1, &marker, 1);
-  MoveCursor(24, 5);
-  TeletypeLineEnd();
-  TeletypeText("report");
+  PlaceCursor(24, 5);
+  ReportLineEnd();
+  ReportText("report");
   EXPECT_EQ(screen.Text(25), "report");
-  TeletypeLineEnd();
+  ReportLineEnd();
   EXPECT_EQ(screen.Text(24), "report");
   EXPECT_EQ(screen.Text(25), "");
   EXPECT_EQ(screen.Text(1), "");  // the whole screen scrolled, row 1 included
@@ -389,30 +397,58 @@ TEST(RedirectedOutput, BytesAndStreamColumn) {
          PrintString("b", Joined);
        },
        "ab"},
-      {"teletype text and line end",
+      {"report text and line end",
        [] {
-         TeletypeLineEnd();
-         TeletypeText("Overflow");
-         TeletypeLineEnd();
+         ReportLineEnd();
+         ReportText("Overflow");
+         ReportLineEnd();
        },
        "\r\nOverflow\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Screen screen(MemoryDisplay{}, true);
+    ConsoleOnScreen screen(MemoryDisplay{}, true);
     c.Print();
     EXPECT_EQ(screen.Machine.Output.Bytes, c.Bytes);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen.Text(row), "") << "row " << row;
   }
 }
 
-TEST(RedirectedOutput, ClearingStillActsOnTheDisplay) {
-  Screen screen(MemoryDisplay{}, true);
-  const std::uint8_t marker = 'Z';
-  screen.Machine.Display.PutCells(3, 3, &marker, 1);
-  ClearScreen();
-  EXPECT_EQ(screen.Text(3), "");
-  EXPECT_TRUE(screen.Machine.Output.Bytes.empty());
+// Clearing, the key label line, the bell and the cursor's restore are each
+// output's own: the display's cells, the display behind a redirected output
+// (so that the terminal shows no stale screen), and nothing of a display for
+// a dumb terminal, whose bell is a byte of its text.
+TEST(ScreenOperations, EachOutputActsOnItsOwnDisplay) {
+  const struct {
+    const char* Name;
+    bool OutputIsConsole, OutputIsDumbTerminal;
+    bool ReachesTheDisplay;
+    std::string Bytes;
+  } cases[] = {
+      {"cells", true, false, true, ""},
+      {"redirected", false, false, true, ""},
+      {"dumb terminal", false, true, false, "\a"},
+  };
+  const std::string labels = "1       2       3       4       5       6       7       8       9       10";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MemoryPlatform machine;
+    machine.OutputIsConsole = c.OutputIsConsole;
+    machine.OutputIsDumbTerminal = c.OutputIsDumbTerminal;
+    StartConsole(machine.Get());
+    const std::uint8_t marker = 'Z';
+    machine.Display.PutCells(3, 3, &marker, 1);
+    ClearScreen();
+    EXPECT_EQ(machine.Display.RowText(3), c.ReachesTheDisplay ? "" : "  Z");
+    ToggleKeyLabelLine();
+    EXPECT_EQ(machine.Display.RowText(25), c.ReachesTheDisplay ? labels : "");
+    SoundBell();
+    EXPECT_EQ(machine.Display.Bells, c.ReachesTheDisplay ? 1 : 0);
+    RestoreCursor();
+    EXPECT_EQ(machine.Display.CursorRestored, c.ReachesTheDisplay);
+    EXPECT_EQ(machine.Output.Bytes, c.Bytes);
+    EXPECT_EQ(machine.Output.Flushed, machine.Output.Bytes.size()) << "each operation shows what it did";
+  }
 }
 
 // Redirected output is held until the program must wait for input that is

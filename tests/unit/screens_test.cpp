@@ -18,11 +18,11 @@ struct ScreenRun {
   ProgramVariables Variables;
 };
 
-using Screen = void (*)(ProgramVariables&);
+using ScreenOperation = void (*)(ProgramVariables&);
 
 // Runs `screen` with `input` as redirected standard input; the variables
 // start as given.
-ScreenRun RunScreen(Screen screen, std::string_view input, ProgramVariables start = {}) {
+ScreenRun RunScreen(ScreenOperation screen, std::string_view input, ProgramVariables start = {}) {
   MemoryPlatform machine;
   machine.InputIsConsole = false;
   machine.OutputIsConsole = false;
@@ -43,7 +43,7 @@ constexpr std::string_view AskAnotherLine = "Do another calculation? (Y/N)? ";
 
 struct ScreenCase {
   const char* Name;
-  Screen Operation;
+  ScreenOperation Operation;
   std::string_view Input;
   std::string_view Output;
 };
@@ -144,7 +144,7 @@ TEST(CalculatorScreen, KeepsTheAnswerAcrossVisits) {
 
 struct FaultCase {
   const char* Name;
-  Screen Operation;
+  ScreenOperation Operation;
   std::string_view Input;
   std::string_view OutputStart;  // everything up to the report's location
 };

@@ -130,15 +130,15 @@ TEST_F(TerminalDescription, CursorAddressingDecides) {
       {nullptr, true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(DescribeTerminal(c.Term, places).CanPlaceCursor, c.CanPlace) << (c.Term ? c.Term : "(unset)");
+    EXPECT_EQ(DescribeTerminal(c.Term, places).Capabilities.PlacesCursor, c.CanPlace) << (c.Term ? c.Term : "(unset)");
 }
 
 TEST_F(TerminalDescription, FoundThroughTheDirectoryList) {
   const std::string dirs = "/nonexistent:" + Root + ":";
-  EXPECT_TRUE(DescribeTerminal("quorb-cup", {nullptr, dirs.c_str(), nullptr}).CanPlaceCursor);
-  EXPECT_TRUE(DescribeTerminal("xterm", {nullptr, dirs.c_str(), nullptr}).CanPlaceCursor)
+  EXPECT_TRUE(DescribeTerminal("quorb-cup", {nullptr, dirs.c_str(), nullptr}).Capabilities.PlacesCursor);
+  EXPECT_TRUE(DescribeTerminal("xterm", {nullptr, dirs.c_str(), nullptr}).Capabilities.PlacesCursor)
       << "the empty entry: the system places";
-  EXPECT_FALSE(DescribeTerminal("quorb-cup", {nullptr, nullptr, "/nonexistent"}).CanPlaceCursor);
+  EXPECT_FALSE(DescribeTerminal("quorb-cup", {nullptr, nullptr, "/nonexistent"}).Capabilities.PlacesCursor);
 }
 
 // An empty entry of the list stands for the system places just where it
@@ -148,8 +148,8 @@ TEST_F(TerminalDescription, AnEmptyEntryOfTheListIsTheSystemPlacesInItsTurn) {
   if (!StringCapabilities("xterm")) GTEST_SKIP() << "no terminfo entry for xterm";
   Add("x", "xterm", Description("xterm", 0, 1, false, false));
   const std::string systemFirst = ":" + Root, ownFirst = Root + ":";
-  EXPECT_TRUE(DescribeTerminal("xterm", {nullptr, systemFirst.c_str(), nullptr}).CanPlaceCursor);
-  EXPECT_FALSE(DescribeTerminal("xterm", {nullptr, ownFirst.c_str(), nullptr}).CanPlaceCursor);
+  EXPECT_TRUE(DescribeTerminal("xterm", {nullptr, systemFirst.c_str(), nullptr}).Capabilities.PlacesCursor);
+  EXPECT_FALSE(DescribeTerminal("xterm", {nullptr, ownFirst.c_str(), nullptr}).Capabilities.PlacesCursor);
 }
 
 // A machine without any description database is not taken for a dumb
@@ -157,12 +157,12 @@ TEST_F(TerminalDescription, AnEmptyEntryOfTheListIsTheSystemPlacesInItsTurn) {
 // With a database, an entry it lacks is.
 TEST_F(TerminalDescription, NoDatabaseAtAllIsNoDumbTerminal) {
   const TerminfoPlaces nowhere = {"/nonexistent-a", "/nonexistent-b", "/nonexistent-c", "/nonexistent-d"};
-  EXPECT_TRUE(DescribeTerminal("xterm", nowhere).CanPlaceCursor);
-  EXPECT_TRUE(DescribeTerminal("quorb-missing", nowhere).CanPlaceCursor);
+  EXPECT_TRUE(DescribeTerminal("xterm", nowhere).Capabilities.PlacesCursor);
+  EXPECT_TRUE(DescribeTerminal("quorb-missing", nowhere).Capabilities.PlacesCursor);
   const std::string root = Root;
   const TerminfoPlaces onlyOurs = {nullptr, nullptr, nullptr, root.c_str()};
-  EXPECT_FALSE(DescribeTerminal("quorb-missing", onlyOurs).CanPlaceCursor);
-  EXPECT_TRUE(DescribeTerminal("quorb-cup", onlyOurs).CanPlaceCursor);
+  EXPECT_FALSE(DescribeTerminal("quorb-missing", onlyOurs).Capabilities.PlacesCursor);
+  EXPECT_TRUE(DescribeTerminal("quorb-cup", onlyOurs).Capabilities.PlacesCursor);
 }
 
 // A keypad transmit mode that cannot be left is not entered, and the cursor
@@ -192,7 +192,7 @@ TEST_F(TerminalDescription, ModesOnlyWithTheirWayBack) {
     strings[CursorAddress] = AnsiCursorAddress;
     Add("q", c.Name, DescriptionWith(c.Name, strings));
     const ::TerminalDescription d = DescribeTerminal(c.Name, places);
-    ASSERT_TRUE(d.CanPlaceCursor);
+    ASSERT_TRUE(d.Capabilities.PlacesCursor);
     EXPECT_EQ(d.Capabilities.KeypadTransmit.Length > 0, c.Keypad);
     EXPECT_EQ(d.Capabilities.KeypadLocal.Length > 0, c.Keypad);
     EXPECT_EQ(d.Capabilities.CursorVisibility, c.Visibility);
@@ -207,7 +207,8 @@ TEST_F(TerminalDescription, EntriesThatAreNoRegularFilesAreNotOpenedForGood) {
   const TerminfoPlaces places = {Root.c_str(), nullptr, nullptr};
   for (const char* term : {"quorb-fifo", "quorb-folder"}) {
     SCOPED_TRACE(term);
-    auto looked = std::async(std::launch::async, [&] { return DescribeTerminal(term, places).CanPlaceCursor; });
+    auto looked =
+        std::async(std::launch::async, [&] { return DescribeTerminal(term, places).Capabilities.PlacesCursor; });
     if (looked.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
       ADD_FAILURE() << "the look-up waits on the entry";
       const int writer = open((Root + "/q/quorb-fifo").c_str(), O_WRONLY | O_NONBLOCK);  // lets it go
@@ -291,33 +292,36 @@ std::string ViewOf(const ControlString& string) { return std::string(string.View
 TEST(DescribeTerminal, TakesWhatTheDescriptionDeclares) {
   struct Expected {
     const char* Term;
-    bool Visibility, Style, Column, Region;
+    bool Visibility, Style, Column, Region, Query;
     std::string Transmit, Local;
   };
+  // The Linux console's description declares no cursor style: it takes its
+  // family's own, and is not asked.
   const Expected cases[] = {
-      {"xterm-256color", true, true, true, true, "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
-      {"st-256color", true, true, true, true, "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
-      {"vt100", false, false, false, true, "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
-      {"screen-256color", true, false, true, true, "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
-      {"ansi", false, false, true, false, "", ""},
-      {"linux", true, false, true, true, "", ""},
+      {"xterm-256color", true, true, true, true, true, "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+      {"st-256color", true, true, true, true, true, "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+      {"vt100", false, false, false, true, false, "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+      {"screen-256color", true, false, true, true, true, "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+      {"ansi", false, false, true, false, false, "", ""},
+      {"linux", true, true, true, true, false, "", ""},
   };
   const TerminfoPlaces system = {};
   for (const Expected& c : cases) {
     SCOPED_TRACE(c.Term);
     if (!StringCapabilities(c.Term)) continue;  // not installed
     const ::TerminalDescription d = DescribeTerminal(c.Term, system);
-    EXPECT_TRUE(d.CanPlaceCursor);
+    EXPECT_TRUE(d.Capabilities.PlacesCursor);
     EXPECT_EQ(d.Capabilities.CursorVisibility, c.Visibility);
     EXPECT_EQ(d.Capabilities.CursorStyle, c.Style);
     EXPECT_EQ(d.Capabilities.ColumnMove, c.Column);
     EXPECT_EQ(d.Capabilities.ScrollRegion, c.Region);
+    EXPECT_EQ(d.Capabilities.TakesStyleQuery, c.Query);
     EXPECT_EQ(ViewOf(d.Capabilities.KeypadTransmit), c.Transmit);
     EXPECT_EQ(ViewOf(d.Capabilities.KeypadLocal), c.Local);
   }
   // No description at all: the xterm set, no keypad mode, no key strings.
   const ::TerminalDescription none = DescribeTerminal(nullptr, system);
-  EXPECT_TRUE(none.CanPlaceCursor && none.Capabilities.CursorVisibility && none.Capabilities.CursorStyle &&
+  EXPECT_TRUE(none.Capabilities.PlacesCursor && none.Capabilities.CursorVisibility && none.Capabilities.CursorStyle &&
               none.Capabilities.ColumnMove && none.Capabilities.ScrollRegion);
   EXPECT_EQ(none.Capabilities.KeypadTransmit.Length, 0);
   EXPECT_EQ(none.KeyCount, 0);
@@ -362,12 +366,32 @@ TEST(DescribeTerminal, HandsTheKeyStringsOver) {
   EXPECT_TRUE(HasKeyString(vt52, "\x1b?t", TerminalKey::F5, NoModifier));
 }
 
-TEST(TerminalKind, LinuxConsoleByName) {
-  EXPECT_EQ(TerminalKindOf("linux"), TerminalKind::LinuxConsole);
-  EXPECT_EQ(TerminalKindOf("linux-16color"), TerminalKind::LinuxConsole);
-  EXPECT_EQ(TerminalKindOf("linuxish"), TerminalKind::Standard);
-  EXPECT_EQ(TerminalKindOf("xterm-256color"), TerminalKind::Standard);
-  EXPECT_EQ(TerminalKindOf(nullptr), TerminalKind::Standard);
+// The family follows from the name, with a description or without one: the
+// Linux console's own cursor shapes (CSI ? n c) and no style query, or
+// xterm's DECSCUSR.
+TEST(DescribeTerminal, TheLinuxConsoleByName) {
+  const TerminfoPlaces nowhere = {"/nonexistent-a", "/nonexistent-b", "/nonexistent-c", "/nonexistent-d"};
+  const struct {
+    const char* Term;
+    const char* Underline;
+    const char* AsFound;
+    bool Query;
+  } cases[] = {
+      {"linux", "\x1b[?2c", "\x1b[?0c", false}, {"linux-16color", "\x1b[?2c", "\x1b[?0c", false},
+      {"linuxish", "\x1b[4 q", "", true},       {"xterm-256color", "\x1b[4 q", "", true},
+      {nullptr, "\x1b[4 q", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Term ? c.Term : "(unset)");
+    const TerminalCapabilities capabilities = DescribeTerminal(c.Term, nowhere).Capabilities;
+    EXPECT_EQ(ViewOf(capabilities.Shapes.Underline), c.Underline);
+    EXPECT_EQ(ViewOf(capabilities.Shapes.AsFound), c.AsFound);
+    EXPECT_TRUE(capabilities.CursorStyle);
+    EXPECT_EQ(capabilities.TakesStyleQuery, c.Query);
+  }
+  if (!StringCapabilities("linux")) return;
+  const TerminalCapabilities installed = DescribeTerminal("linux", {}).Capabilities;
+  EXPECT_EQ(ViewOf(installed.Shapes.Block), "\x1b[?8c");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ class Emulator {
  public:
   Emulator(int rows, int columns) : Rows(rows), Columns(columns), Term(vterm_new(rows, columns)) {
     vterm_set_utf8(Term, 1);
-    Screen = vterm_obtain_screen(Term);
+    Grid = vterm_obtain_screen(Term);
     Callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
       auto* self = static_cast<Emulator*>(user);
       if (prop == VTERM_PROP_CURSORVISIBLE) self->CursorVisible = value->boolean != 0;
@@ -22,8 +22,8 @@ class Emulator {
       ++static_cast<Emulator*>(user)->Bells;
       return 1;
     };
-    vterm_screen_set_callbacks(Screen, &Callbacks, this);
-    vterm_screen_reset(Screen, 1);
+    vterm_screen_set_callbacks(Grid, &Callbacks, this);
+    vterm_screen_reset(Grid, 1);
   }
   ~Emulator() { vterm_free(Term); }
   Emulator(const Emulator&) = delete;
@@ -34,7 +34,7 @@ class Emulator {
   // The character at a 1-based cell; a never-written cell is a blank.
   char32_t Cell(int row, int column) const {
     VTermScreenCell cell{};
-    vterm_screen_get_cell(Screen, {row - 1, column - 1}, &cell);
+    vterm_screen_get_cell(Grid, {row - 1, column - 1}, &cell);
     return cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
   }
   // A row as text, for rows of ASCII characters.
@@ -62,6 +62,6 @@ class Emulator {
   }
 
   VTerm* Term;
-  VTermScreen* Screen = nullptr;
+  VTermScreen* Grid = nullptr;
   VTermScreenCallbacks Callbacks{};
 };

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
@@ -19,9 +20,10 @@
 namespace {
 
 // The child: opens the platform, shows HELLO (released, as before a wait),
+// with `held` puts that text on row 2 in a frame that it does not release,
 // and ends through the platform on the first key: status 42 for a break, the
 // code of a character.
-[[noreturn]] void RunChild(int terminal) {
+[[noreturn]] void RunChild(int terminal, const char* held) {
   setpgid(0, 0);  // a process group of its own with a parent in the session, as under a shell
   dup2(terminal, STDIN_FILENO);
   dup2(terminal, STDOUT_FILENO);
@@ -33,6 +35,10 @@ namespace {
   platform.Display->PutCells(1, 1, hello, 5);
   platform.Display->Flush();
   platform.Display->Release();
+  if (held != nullptr) {
+    platform.Display->PutCells(2, 1, reinterpret_cast<const std::uint8_t*>(held), static_cast<int>(std::strlen(held)));
+    platform.Display->Flush();
+  }
   const Key key = platform.Keys->TakeKey();
   if (key == Key::BreakKey()) platform.ThisProcess->End(42);
   if (key.Kind == KeyKind::Character) platform.ThisProcess->End(key.Code);
@@ -55,10 +61,10 @@ class TerminalProcess : public testing::Test {
     close(Slave);
   }
 
-  void Start() {
+  void Start(const char* held = nullptr) {
     Child = fork();
     ASSERT_GE(Child, 0);
-    if (Child == 0) RunChild(Slave);
+    if (Child == 0) RunChild(Slave, held);
     ASSERT_TRUE(ReadUntil("HELLO"));
     Output.clear();
   }
@@ -117,6 +123,19 @@ TEST_F(TerminalProcess, EndingSignalsRestoreTheTerminalAndEndByTheSameSignal) {
     ExpectSettingsAsFound();
     EXPECT_TRUE(ReadUntil("\x1b[?25h")) << "the cursor shown again";
   }
+}
+
+// A frame the display still holds when an ending signal comes goes out
+// before the restore, so the screen is left as the program last drew it.
+TEST_F(TerminalProcess, AnEndingSignalSendsTheHeldFramesBeforeTheRestore) {
+  Start("STILL HELD");
+  kill(Child, SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(WaitForChild()));
+  ASSERT_TRUE(ReadUntil("\x1b[?25h")) << "the cursor shown again";
+  const std::size_t held = Output.find("STILL HELD");
+  ASSERT_NE(held, std::string::npos) << "the held frame was dropped";
+  EXPECT_LT(held, Output.rfind("\x1b[?25h"));
+  EXPECT_EQ(Output.find('\x18'), std::string::npos) << "no frame was cut";
 }
 
 TEST_F(TerminalProcess, StopGivesTheTerminalBackAndContinueRedraws) {

@@ -24,9 +24,7 @@ class RecordingSink final : public ByteSink {
 
 // A screen, the emulator it draws into, and a reference model of the cells.
 struct Rig {
-  explicit Rig(int width = 80, int height = 25, TerminalKind kind = TerminalKind::Standard)
-      : Screen(width, height, TerminalCapabilities{.Kind = kind}, Sink), Term(height, width), Model(width, height) {}
-  Rig(int width, int height, const TerminalCapabilities& capabilities)
+  explicit Rig(int width = 80, int height = 25, const TerminalCapabilities& capabilities = {})
       : Screen(width, height, capabilities, Sink), Term(height, width), Model(width, height) {}
 
   void Put(int row, int column, std::string_view text) {
@@ -180,13 +178,13 @@ TEST(TerminalScreen, OnlyDeclaredSequencesAreSent) {
 // style query once; leaving undoes the mode and puts back the style the
 // terminal reported.
 TEST(TerminalScreen, KeypadModeAndCursorStyleQuery) {
-  TerminalCapabilities can;
-  std::memcpy(can.KeypadTransmit.Bytes, "\x1b[?1h\x1b=", 7);
-  can.KeypadTransmit.Length = 7;
-  std::memcpy(can.KeypadLocal.Bytes, "\x1b[?1l\x1b>", 7);
-  can.KeypadLocal.Length = 7;
-  can.AskCursorStyle = true;
-  Rig rig(80, 25, can);
+  TerminalCapabilities capabilities;
+  std::memcpy(capabilities.KeypadTransmit.Bytes, "\x1b[?1h\x1b=", 7);
+  capabilities.KeypadTransmit.Length = 7;
+  std::memcpy(capabilities.KeypadLocal.Bytes, "\x1b[?1l\x1b>", 7);
+  capabilities.KeypadLocal.Length = 7;
+  capabilities.AskCursorStyle = true;
+  Rig rig(80, 25, capabilities);
   EXPECT_FALSE(rig.Screen.AskedCursorStyle());
   const std::string first = rig.Flush();
   EXPECT_EQ(first.rfind("\x1bP$q q\x1b\\\x1b[c\x1b[?1h\x1b=", 0), 0u) << testing::PrintToString(first);
@@ -216,11 +214,12 @@ TEST(TerminalScreen, EmergencyResetFitsTheTerminal) {
   full.KeypadLocal.Length = 2;
   TerminalCapabilities bare;
   bare.CursorVisibility = bare.CursorStyle = bare.ColumnMove = bare.ScrollRegion = false;
-  // The Linux console's description has no cursor styles: it gets its own.
+  // The Linux console's shapes.
   TerminalCapabilities console = bare;
-  console.Kind = TerminalKind::LinuxConsole;
+  console.CursorStyle = true;
+  console.Shapes = LinuxConsoleCursorShapes;
   const struct {
-    TerminalCapabilities Can;
+    TerminalCapabilities Capabilities;
     int Style;
     bool Shaped;
     std::string Bytes;
@@ -243,7 +242,7 @@ TEST(TerminalScreen, EmergencyResetFitsTheTerminal) {
   };
   for (const auto& c : cases) {
     char bytes[EmergencyBytesCapacity];
-    EXPECT_EQ(std::string(bytes, EmergencyResetSequence(c.Can, c.Style, c.Shaped, bytes)), c.Bytes);
+    EXPECT_EQ(std::string(bytes, EmergencyResetSequence(c.Capabilities, c.Style, c.Shaped, bytes)), c.Bytes);
   }
 }
 
@@ -333,7 +332,8 @@ TEST(TerminalScreen, LeavingShowsTheCursorInItsDefaultShape) {
 }
 
 TEST(TerminalScreen, LinuxConsoleGetsItsOwnCursorShapes) {
-  Rig rig(80, 25, TerminalKind::LinuxConsole);
+  const TerminalCapabilities console = {.Shapes = LinuxConsoleCursorShapes};
+  Rig rig(80, 25, console);
   std::string all;
   rig.Screen.ShowCursor(CursorShape::Underline);
   all += rig.Flush();
@@ -345,7 +345,7 @@ TEST(TerminalScreen, LinuxConsoleGetsItsOwnCursorShapes) {
   all += rig.Sink.Writes.back();
   EXPECT_NE(all.find("\x1b[?0c"), std::string::npos);
   char emergency[EmergencyBytesCapacity];
-  all.append(emergency, EmergencyResetSequence({.Kind = TerminalKind::LinuxConsole}, -1, true, emergency));
+  all.append(emergency, EmergencyResetSequence(console, -1, true, emergency));
   EXPECT_EQ(all.find(" q"), std::string::npos) << "the console would print the q";
 }
 
@@ -385,12 +385,12 @@ TEST(TerminalScreen, BellRingsOncePerCall) {
 // it stands, and the cursor is never hidden, moved or shaped.
 TEST(TerminalBackdrop, ClearsDrawsTheLastRowAndLeavesTheCursorToTheText) {
   RecordingSink sink;
-  TerminalCapabilities can;
-  std::memcpy(can.KeypadTransmit.Bytes, "\x1b=", 2);
-  can.KeypadTransmit.Length = 2;
-  std::memcpy(can.KeypadLocal.Bytes, "\x1b>", 2);
-  can.KeypadLocal.Length = 2;
-  TerminalBackdrop backdrop(80, 25, can, sink);
+  TerminalCapabilities capabilities;
+  std::memcpy(capabilities.KeypadTransmit.Bytes, "\x1b=", 2);
+  capabilities.KeypadTransmit.Length = 2;
+  std::memcpy(capabilities.KeypadLocal.Bytes, "\x1b>", 2);
+  capabilities.KeypadLocal.Length = 2;
+  TerminalBackdrop backdrop(80, 25, capabilities, sink);
   Emulator term(25, 80);
   auto flush = [&] {
     const std::size_t before = sink.Writes.size();
