@@ -208,13 +208,16 @@ class LinuxRun {
   }
 
   // All sent has been read, all written has been drawn, and the program
-  // waits for a key, blocked in poll or ppoll.
+  // waits for a key, blocked in poll (with a time to wait) or ppoll.
   Settled() {
     try {
       const io = this.Io();
       if (io.rchar < this.ToRead || io.wchar - this.WakeBytes > this.Taken) return false;
-      const call = Number(readFileSync(`/proc/${this.ProgramId()}/syscall`, 'utf8').split(' ')[0]);
-      return call === 7 || call === 271;
+      // A poll with no time to wait is the program looking for more keys
+      // between two it has read, not its wait: the output of those keys may
+      // still be held for the frame.
+      const [call, , , timeout] = readFileSync(`/proc/${this.ProgramId()}/syscall`, 'utf8').split(' ');
+      return (call === '7' && timeout !== '0x0') || call === '271';
     } catch {
       return false;
     }
