@@ -129,30 +129,9 @@ constexpr KeypadKey KeypadFinals[] = {
     {'w', '7', TermKey::Home},   {'x', '8', TermKey::Up},   {'y', '9', TermKey::PageUp},
 };
 
-// Esc and a character: the PC's Alt codes.  Letters of either case count.
-constexpr std::uint8_t AltLetterCodes[26] = {
-    PcKey::AltA, PcKey::AltB, PcKey::AltC, PcKey::AltD, PcKey::AltE, PcKey::AltF, PcKey::AltG, PcKey::AltH, PcKey::AltI,
-    PcKey::AltJ, PcKey::AltK, PcKey::AltL, PcKey::AltM, PcKey::AltN, PcKey::AltO, PcKey::AltP, PcKey::AltQ, PcKey::AltR,
-    PcKey::AltS, PcKey::AltT, PcKey::AltU, PcKey::AltV, PcKey::AltW, PcKey::AltX, PcKey::AltY, PcKey::AltZ,
-};
-
 struct AltCharacter {
   std::uint8_t Character;
   std::uint8_t Code;
-};
-
-constexpr AltCharacter AltOthers[] = {
-    {'1', PcKey::Alt1},           {'2', PcKey::Alt2},
-    {'3', PcKey::Alt3},           {'4', PcKey::Alt4},
-    {'5', PcKey::Alt5},           {'6', PcKey::Alt6},
-    {'7', PcKey::Alt7},           {'8', PcKey::Alt8},
-    {'9', PcKey::Alt9},           {'0', PcKey::Alt0},
-    {'-', PcKey::AltMinus},       {'=', PcKey::AltEquals},
-    {'[', PcKey::AltLeftBracket}, {']', PcKey::AltRightBracket},
-    {';', PcKey::AltSemicolon},   {'\'', PcKey::AltQuote},
-    {'`', PcKey::AltBackquote},   {'\\', PcKey::AltBackslash},
-    {',', PcKey::AltComma},       {'.', PcKey::AltPeriod},
-    {'/', PcKey::AltSlash},
 };
 
 // Esc and a control byte that the PC has one key for.  Esc Tab is the Linux
@@ -481,11 +460,9 @@ Step ClassifyC1(const KeyStrings& table, const std::uint8_t* bytes, int length, 
   }
 }
 
+// Esc and a character: the PC's Alt codes.
 int AltCodeOf(std::uint8_t byte) {
-  if (byte >= 'a' && byte <= 'z') return AltLetterCodes[byte - 'a'];
-  if (byte >= 'A' && byte <= 'Z') return AltLetterCodes[byte - 'A'];
-  for (const AltCharacter& entry : AltOthers)
-    if (entry.Character == byte) return entry.Code;
+  if (const std::uint8_t code = PcKey::AltCodeOfCharacter(byte); code != 0) return code;
   for (const AltCharacter& entry : AltControls)
     if (entry.Character == byte) return entry.Code;
   return 0;

@@ -46,4 +46,31 @@ enum : std::uint8_t {
 };
 // clang-format on
 
+// The Alt code of a character of the keyboard's main block: a letter of
+// either case, a digit, - = [ ] ; ' ` \\ , . /; 0 for any other.
+constexpr std::uint8_t AltCodeOfCharacter(std::uint8_t character) {
+  constexpr std::uint8_t Letters[26] = {
+      AltA, AltB, AltC, AltD, AltE, AltF, AltG, AltH, AltI, AltJ, AltK, AltL, AltM,
+      AltN, AltO, AltP, AltQ, AltR, AltS, AltT, AltU, AltV, AltW, AltX, AltY, AltZ,
+  };
+  if (character >= 'a' && character <= 'z') return Letters[character - 'a'];
+  if (character >= 'A' && character <= 'Z') return Letters[character - 'A'];
+  if (character >= '1' && character <= '9') return static_cast<std::uint8_t>(Alt1 + (character - '1'));
+  switch (character) {
+    case '0': return Alt0;
+    case '-': return AltMinus;
+    case '=': return AltEquals;
+    case '[': return AltLeftBracket;
+    case ']': return AltRightBracket;
+    case ';': return AltSemicolon;
+    case '\'': return AltQuote;
+    case '`': return AltBackquote;
+    case '\\': return AltBackslash;
+    case ',': return AltComma;
+    case '.': return AltPeriod;
+    case '/': return AltSlash;
+    default: return 0;
+  }
+}
+
 }  // namespace PcKey

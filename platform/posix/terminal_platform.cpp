@@ -7,6 +7,7 @@
 // terminal the display is the controlling terminal if the keyboard is read
 // there, and nothing (a display of the terminal's size that shows nothing)
 // otherwise.
+#include "platform/null_display.h"
 #include "platform/platform.h"
 
 #include <fcntl.h>
@@ -140,31 +141,6 @@ class InSession final : public Display {
 
 // The end when the reader of standard output has gone.
 [[noreturn]] void EndForGoneReader();
-
-// A display for a process without a terminal: the right size, showing nothing.
-class NullDisplay final : public TextDisplay {
- public:
-  void SetSize(int width, int height) {
-    W = width;
-    H = height;
-  }
-  int Width() const override { return W; }
-  int Height() const override { return H; }
-  int StartRow() const override { return 1; }
-  int StartColumn() const override { return 1; }
-  void PutCells(int, int, const std::uint8_t*, int) override {}
-  void ScrollUp(int, int) override {}
-  void ClearRows(int, int) override {}
-  void PlaceCursor(int, int) override {}
-  void ShowCursor(CursorShape) override {}
-  void HideCursor() override {}
-  void RestoreCursor() override {}
-  void Bell() override {}
-  void Flush() override {}
-
- private:
-  int W = 80, H = 25;
-};
 
 // The size of the terminal on `descriptor`, 80 x 25 when it tells none;
 // bounded so that the cell model stays a sane size, and two rows at least,

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "platform/key_decoder.h"
+#include "platform/null_display.h"
 #include "platform/platform.h"
 #include "platform/terminal_capabilities.h"
 #include "platform/terminal_screen.h"
@@ -256,24 +257,6 @@ class NoKeyboard final : public Keyboard {
   void DiscardKeys() override {}
 };
 
-// A display that shows nothing, of the standard size.
-class NoDisplay final : public TextDisplay {
- public:
-  int Width() const override { return 80; }
-  int Height() const override { return 25; }
-  int StartRow() const override { return 1; }
-  int StartColumn() const override { return 1; }
-  void PutCells(int, int, const std::uint8_t*, int) override {}
-  void ScrollUp(int, int) override {}
-  void ClearRows(int, int) override {}
-  void PlaceCursor(int, int) override {}
-  void ShowCursor(CursorShape) override {}
-  void HideCursor() override {}
-  void RestoreCursor() override {}
-  void Bell() override {}
-  void Flush() override {}
-};
-
 // ---------------------------------------------------------------------------
 // The process, in either setting.
 
@@ -322,7 +305,7 @@ Platform OpenInPage() {
 }
 
 Platform OpenUnderNode() {
-  static NoDisplay display;
+  static NullDisplay display;
   static NoKeyboard keys;
   static NodeInput input;
   static NodeOutput output;

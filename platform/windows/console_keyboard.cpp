@@ -72,50 +72,6 @@ constexpr std::array<PcCodes, 256> CodesByScan = [] {
   return table;
 }();
 
-// The PC's Alt codes of the characters of the main block: the letters by
-// row of the keyboard, the digit row, and the punctuation keys.
-struct AltCharacter {
-  char Character;
-  std::uint8_t Code;
-};
-
-constexpr AltCharacter AltCharacters[] = {
-    {'1', PcKey::Alt1},           {'2', PcKey::Alt2},
-    {'3', PcKey::Alt3},           {'4', PcKey::Alt4},
-    {'5', PcKey::Alt5},           {'6', PcKey::Alt6},
-    {'7', PcKey::Alt7},           {'8', PcKey::Alt8},
-    {'9', PcKey::Alt9},           {'0', PcKey::Alt0},
-    {'-', PcKey::AltMinus},       {'=', PcKey::AltEquals},
-    {'[', PcKey::AltLeftBracket}, {']', PcKey::AltRightBracket},
-    {';', PcKey::AltSemicolon},   {'\'', PcKey::AltQuote},
-    {'`', PcKey::AltBackquote},   {'\\', PcKey::AltBackslash},
-    {',', PcKey::AltComma},       {'.', PcKey::AltPeriod},
-    {'/', PcKey::AltSlash},
-};
-
-constexpr char LetterRows[] =
-    "qwertyuiop"
-    "asdfghjkl"
-    "zxcvbnm";
-constexpr std::uint8_t LetterRowStarts[] = {PcKey::AltQ, PcKey::AltA, PcKey::AltZ};
-constexpr int LetterRowLengths[] = {10, 9, 7};
-
-constexpr std::array<std::uint8_t, 128> AltCodeOfCharacter = [] {
-  std::array<std::uint8_t, 128> table{};
-  int letter = 0;
-  for (int row = 0; row < 3; ++row) {
-    for (int i = 0; i < LetterRowLengths[row]; ++i, ++letter) {
-      const auto code = static_cast<std::uint8_t>(LetterRowStarts[row] + i);
-      const auto lower = static_cast<std::size_t>(static_cast<unsigned char>(LetterRows[letter]));
-      table[lower] = code;
-      table[lower - 'a' + 'A'] = code;
-    }
-  }
-  for (const AltCharacter& entry : AltCharacters)
-    table[static_cast<std::size_t>(static_cast<unsigned char>(entry.Character))] = entry.Code;
-  return table;
-}();
-
 bool Held(DWORD state, DWORD keys) { return (state & keys) != 0; }
 
 bool IsLoneModifier(WORD virtualKey) {
@@ -176,8 +132,9 @@ bool KeyOfRecord(const KEY_EVENT_RECORD& record, Key& key) {
 
   const PcCodes& codes = CodesByScan[record.wVirtualScanCode & 0xFF];
   if (alt) {
-    if (character > 0 && character < 128 && AltCodeOfCharacter[character] != 0)
-      return ExtendedKey(AltCodeOfCharacter[character], key);
+    if (character > 0 && character < 128)
+      if (const std::uint8_t code = PcKey::AltCodeOfCharacter(static_cast<std::uint8_t>(character)); code != 0)
+        return ExtendedKey(code, key);
     return ExtendedKey(codes.Alternate, key);
   }
   const bool tabWithModifier = virtualKey == VK_TAB && (shift || ctrl);

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "platform/null_display.h"
 #include "platform/platform.h"
 #include "platform/windows/console_display.h"
 #include "platform/windows/console_events.h"
@@ -31,24 +32,6 @@ DWORD RawInputMode(DWORD found) {
   return found & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
                                      ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
 }
-
-// A display for a process without a console: the right size, showing nothing.
-class NullDisplay final : public TextDisplay {
- public:
-  int Width() const override { return 80; }
-  int Height() const override { return 25; }
-  int StartRow() const override { return 1; }
-  int StartColumn() const override { return 1; }
-  void PutCells(int, int, const std::uint8_t*, int) override {}
-  void ScrollUp(int, int) override {}
-  void ClearRows(int, int) override {}
-  void PlaceCursor(int, int) override {}
-  void ShowCursor(CursorShape) override {}
-  void HideCursor() override {}
-  void RestoreCursor() override {}
-  void Bell() override {}
-  void Flush() override {}
-};
 
 // The console as the program found it.
 struct FoundConsole {
