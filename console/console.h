@@ -17,7 +17,7 @@ class String {
  public:
   static constexpr int Capacity = 255;
 
-  constexpr String() = default;
+  constexpr String() : Bytes{} {}
   String(std::string_view text);  // cut at Capacity
 
   int Length() const { return Count; }
@@ -25,7 +25,10 @@ class String {
   std::string_view View() const { return {reinterpret_cast<const char*>(Bytes), static_cast<std::size_t>(Count)}; }
 
  private:
-  std::uint8_t Bytes[Capacity] = {};
+  // Only the first Count bytes are ever read, so a String made from a text
+  // leaves the rest as they were: making one costs the text's length, not
+  // the capacity.
+  std::uint8_t Bytes[Capacity];
   int Count = 0;
 };
 

@@ -332,8 +332,10 @@ ScannedNumber ScanRadix(std::string_view line, int position) {
 
 }  // namespace
 
+// One object returned on both paths, so that it is built in the caller's
+// place and not copied there.
 ScannedNumber ScanNumber(std::string_view line, int position) {
   ScannedNumber number;
-  if (ScanCommonDecimal(line, position, number)) return number;
-  return ScanOtherForms(line, position);
+  if (!ScanCommonDecimal(line, position, number)) number = ScanOtherForms(line, position);
+  return number;
 }

@@ -14,15 +14,43 @@ namespace {
 
 constexpr std::string_view CrLf = "\r\n";
 
-// The position of the first carriage return or line feed, or the length.
-// The C library's memchr looks at many bytes at a time: the line feed first,
-// then the carriage return before it.
+// Sixteen bytes compared at once; the compiler gives each processor its own
+// vector instructions for it (or plain ones where it has none).
+using SixteenBytes = unsigned char __attribute__((vector_size(16)));
+
+// The first carriage return or line feed among the sixteen bytes at `at`,
+// or 16.
+[[gnu::always_inline]] inline unsigned LineEndAmong16(const char* at) {
+  SixteenBytes bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  const SixteenBytes ends = (bytes == '\r') | (bytes == '\n');  // all ones where it is either
+  std::uint64_t halves[2];
+  std::memcpy(halves, &ends, sizeof halves);
+  if constexpr (std::endian::native == std::endian::big) {
+    halves[0] = __builtin_bswap64(halves[0]);
+    halves[1] = __builtin_bswap64(halves[1]);
+  }
+  if ((halves[0] | halves[1]) == 0) [[likely]]
+    return 16;
+  return halves[0] != 0 ? static_cast<unsigned>(std::countr_zero(halves[0])) / 8
+                        : 8 + static_cast<unsigned>(std::countr_zero(halves[1])) / 8;
+}
+
+// The position of the first carriage return or line feed, or the length:
+// one pass, sixteen bytes at a time, the last sixteen overlapping those
+// before them; a text shorter than that byte by byte.
 std::size_t LineEndIn(std::string_view text) {
   const char* const data = text.data();
-  const auto* feed = static_cast<const char*>(std::memchr(data, '\n', text.size()));
-  const std::size_t before = feed != nullptr ? static_cast<std::size_t>(feed - data) : text.size();
-  const auto* carriage = static_cast<const char*>(std::memchr(data, '\r', before));
-  return carriage != nullptr ? static_cast<std::size_t>(carriage - data) : before;
+  const std::size_t size = text.size();
+  if (size < 16) {
+    std::size_t i = 0;
+    while (i != size && data[i] != '\r' && data[i] != '\n') ++i;
+    return i;
+  }
+  for (std::size_t i = 0; i + 16 < size; i += 16)
+    if (const unsigned found = LineEndAmong16(data + i); found != 16) return i + found;
+  const unsigned found = LineEndAmong16(data + size - 16);
+  return found != 16 ? size - 16 + found : size;
 }
 
 }  // namespace

@@ -32,22 +32,29 @@ std::atomic<const char*> WaitingBytes{nullptr};
 std::atomic<std::size_t> WaitingCount{0};
 bool OutputMayBlock = true;  // standard output is no regular file
 
-// `count` bytes to `to`; up to 16 of them without a call of the C library's
-// memcpy, which costs more than such a copy: the console's pieces are mostly
-// that short (a line end, a number, a blank).  Two copies of fixed size that
-// overlap where the count is less than their sum.
-void CopyBytes(char* to, const std::uint8_t* from, std::size_t count) {
-  if (count > 16) {
-    std::memcpy(to, from, count);
+// `count` bytes to `to`, for a count of at most 64, without a call of the C
+// library's memcpy, which costs more than such a copy: the console's pieces
+// are mostly that short (a line end, a number, a line of a menu).  Two
+// copies of fixed size that overlap where the count is less than their sum.
+constexpr std::size_t ShortCopy = 64;
+
+template <std::size_t Size>
+[[gnu::always_inline]] inline void CopyEnds(char* to, const std::uint8_t* from, std::size_t count) {
+  std::memcpy(to, from, Size);
+  std::memcpy(to + count - Size, from + count - Size, Size);
+}
+
+[[gnu::always_inline]] inline void CopyShort(char* to, const std::uint8_t* from, std::size_t count) {
+  if (count > 32) {
+    CopyEnds<32>(to, from, count);
+  } else if (count > 16) {
+    CopyEnds<16>(to, from, count);
   } else if (count >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + count - 8, from + count - 8, 8);
+    CopyEnds<8>(to, from, count);
   } else if (count >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + count - 4, from + count - 4, 4);
+    CopyEnds<4>(to, from, count);
   } else if (count >= 2) {
-    std::memcpy(to, from, 2);
-    std::memcpy(to + count - 2, from + count - 2, 2);
+    CopyEnds<2>(to, from, count);
   } else if (count == 1) {
     *to = static_cast<char>(*from);
   }
@@ -151,16 +158,23 @@ StandardOutputStream::StandardOutputStream(ReaderGoneEnd readerGone) : ReaderGon
 // bytes it covers, without the full fence that a plain store would cost on
 // every piece.
 void StandardOutputStream::WriteBytes(const std::uint8_t* bytes, std::size_t count) {
-  if (const std::size_t end = HeldEnd.load(std::memory_order_relaxed); count <= HeldCapacity - end) [[likely]] {
-    CopyBytes(Held + end, bytes, count);
+  if (const std::size_t end = HeldEnd.load(std::memory_order_relaxed);
+      count <= ShortCopy && count <= HeldCapacity - end) [[likely]] {
+    CopyShort(Held + end, bytes, count);
     HeldEnd.store(end + count, std::memory_order_release);
     return;
   }
   WriteThroughFull(bytes, count);
 }
 
-// Out of line, so that the common write above saves no registers.
+// Out of line, so that the common write above saves no registers: a longer
+// piece, and one that does not fit in what is left of the held output.
 [[gnu::noinline]] void StandardOutputStream::WriteThroughFull(const std::uint8_t* bytes, std::size_t count) {
+  if (const std::size_t end = HeldEnd.load(std::memory_order_relaxed); count <= HeldCapacity - end) {
+    std::memcpy(Held + end, bytes, count);
+    HeldEnd.store(end + count, std::memory_order_release);
+    return;
+  }
   while (count > 0) {
     if (HeldEnd.load(std::memory_order_relaxed) == HeldCapacity) {
       WaitingCount.store(count);

@@ -90,23 +90,47 @@ INSTANTIATE_TEST_SUITE_P(Radix, ScanNumberForms,
 // them by the general rules, so this holds the two readings to each other,
 // on digit runs of every length, leading zeros, points, exponents and
 // characters that end the number.
+std::string RandomNumberText(std::mt19937_64& random) {
+  const std::string pieces[] = {"0", "00", "1", "7", "12345678", "9", ".", "E", "e", "D", "d", "+", "-", "x", ",", "%"};
+  std::string text;
+  for (int count = static_cast<int>(random() % 12); count > 0; --count) {
+    const std::string& piece = pieces[random() % std::size(pieces)];
+    text += random() % 3 == 0 ? piece : pieces[random() % 6];  // mostly digits
+  }
+  return text;
+}
+
+void ExpectSameReading(const ScannedNumber& plain, const ScannedNumber& other, const std::string& text) {
+  ASSERT_EQ(std::bit_cast<std::uint64_t>(other.Value), std::bit_cast<std::uint64_t>(plain.Value)) << text;
+  ASSERT_EQ(other.TooLarge, plain.TooLarge) << text;
+  ASSERT_EQ(other.IsIntegerText, plain.IsIntegerText) << text;
+  ASSERT_EQ(other.LongValue, plain.LongValue) << text;
+}
+
 TEST(ScanNumberReadings, BlanksAfterEveryCharacterChangeOnlyTheEnd) {
   std::mt19937_64 random(5);
-  const std::string pieces[] = {"0", "00", "1", "7", "12345678", "9", ".", "E", "e", "D", "d", "+", "-", "x", ",", "%"};
   for (int sample = 0; sample < 200000; ++sample) {
-    std::string text;
-    for (int count = static_cast<int>(random() % 12); count > 0; --count) {
-      const std::string& piece = pieces[random() % std::size(pieces)];
-      text += random() % 3 == 0 ? piece : pieces[random() % 6];  // mostly digits
-    }
+    const std::string text = RandomNumberText(random);
     std::string spaced;
     for (char c : text) spaced += std::string(1, c) + " ";
     ScannedNumber plain = ScanNumber(text, 0), blanks = ScanNumber(spaced, 0);
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(blanks.Value), std::bit_cast<std::uint64_t>(plain.Value)) << text;
-    ASSERT_EQ(blanks.TooLarge, plain.TooLarge) << text;
-    ASSERT_EQ(blanks.IsIntegerText, plain.IsIntegerText) << text;
-    ASSERT_EQ(blanks.LongValue, plain.LongValue) << text;
+    ExpectSameReading(plain, blanks, text);
     ASSERT_EQ(blanks.End, 2 * plain.End) << text;
+  }
+}
+
+// The digits are read several at a time: the line ends where its view ends,
+// whatever the bytes after it, and a number that starts inside a line reads
+// as it would alone.
+TEST(ScanNumberReadings, OnlyTheLineItselfIsRead) {
+  std::mt19937_64 random(6);
+  for (int sample = 0; sample < 100000; ++sample) {
+    const std::string text = RandomNumberText(random);
+    const ScannedNumber plain = ScanNumber(text, 0);
+    const std::string within = "x" + text + "987654321";
+    const ScannedNumber cut = ScanNumber(std::string_view(within).substr(0, text.size() + 1), 1);
+    ExpectSameReading(plain, cut, text);
+    ASSERT_EQ(cut.End, plain.End + 1) << text;
   }
 }
 

@@ -527,18 +527,30 @@ TEST(RedirectedOutput, IsReleasedBeforeEveryWaitForInput) {
 }
 
 // Each carriage return and each line feed in a text is one line end, 13 10,
-// wherever it stands in texts short and long.
+// wherever it stands in texts short and long, among bytes that differ from
+// 13 or 10 in one bit, and with a line end of the other kind after it; the
+// column counts what follows the last line end.
 TEST(RedirectedOutput, EveryLineEndInATextIsThirteenTen) {
   MemoryPlatform machine;
   machine.OutputIsConsole = false;
   StartConsole(machine.Get());
+  const std::string nearly = "x\x0c\x0e\x8d\x8a\x0b\x09\x1d";
   std::string expected;
   for (std::size_t length = 1; length <= 40; ++length) {
-    for (std::size_t at = 0; at < length; at += 3) {
-      std::string text(length, 'x');
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string text;
+      for (std::size_t i = 0; i < length; ++i) text += nearly[(i + at) % nearly.size()];
       text[at] = at % 2 == 0 ? '\n' : '\r';
+      std::size_t lastEnd = at;
+      std::string lines = text.substr(0, at) + "\r\n" + text.substr(at + 1);
+      if (at + 2 < length) {
+        text[at + 2] = at % 2 == 0 ? '\r' : '\n';
+        lastEnd = at + 2;
+        lines = text.substr(0, at) + "\r\n" + text.substr(at + 1, 1) + "\r\n" + text.substr(at + 3);
+      }
       WriteText(text);
-      expected += text.substr(0, at) + "\r\n" + text.substr(at + 1);
+      expected += lines;
+      ASSERT_EQ(Console().StreamColumn, static_cast<int>(length - lastEnd)) << testing::PrintToString(text);
     }
   }
   WriteText("\r\n\n");
