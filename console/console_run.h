@@ -5,6 +5,8 @@
 // the console's public operations reach the record.
 #pragma once
 
+#include <optional>
+
 #include "console/cell_output.h"
 #include "console/console_input.h"
 #include "console/console_output.h"
@@ -47,4 +49,7 @@ struct ConsoleRun {
 void BeginConsoleRun(const Platform& platform);
 bool ConsoleRunBegun();
 // The run that StartConsole began; there must be one.
-ConsoleRun& TheConsole();
+// The console of this run: empty until BeginConsoleRun.  Every print
+// operation reaches it, so that reaching it is no call of its own.
+inline std::optional<ConsoleRun> ConsoleInstance;
+inline ConsoleRun& TheConsole() { return *ConsoleInstance; }
