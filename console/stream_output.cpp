@@ -17,14 +17,17 @@ constexpr std::string_view CrLf = "\r\n";
 // vector instructions for it (or plain ones where it has none).
 using SixteenBytes = unsigned char __attribute__((vector_size(16)));
 
-// Whether any of the sixteen bytes at `at` is a carriage return or a line
-// feed.
-[[gnu::always_inline]] inline bool LineEndAmong16(const char* at) {
+// All ones in each of the sixteen bytes at `at` that is a carriage return
+// or a line feed.
+[[gnu::always_inline]] inline SixteenBytes LineEndsAmong16(const char* at) {
   SixteenBytes bytes;
   std::memcpy(&bytes, at, sizeof bytes);
-  const SixteenBytes ends = (bytes == '\r') | (bytes == '\n');  // all ones where it is either
+  return (bytes == '\r') | (bytes == '\n');
+}
+
+[[gnu::always_inline]] inline bool AnySet(SixteenBytes bytes) {
   std::uint64_t halves[2];
-  std::memcpy(halves, &ends, sizeof halves);
+  std::memcpy(halves, &bytes, sizeof halves);
   return (halves[0] | halves[1]) != 0;
 }
 
@@ -48,27 +51,28 @@ template <class Word>
 }
 
 // Whether the text holds a line end at all, most texts holding none: sixteen
-// bytes at a time, the last sixteen overlapping those before them; a shorter
-// text as two words that overlap.
+// bytes at a time, the last sixteen overlapping those before them, the
+// findings gathered and tested once; a shorter text as two words that
+// overlap.
 bool HasLineEnd(std::string_view text) {
   const char* const data = text.data();
   const std::size_t size = text.size();
   if (size >= 16) {
-    for (std::size_t i = 0; i + 16 < size; i += 16)
-      if (LineEndAmong16(data + i)) return true;
-    return LineEndAmong16(data + size - 16);
+    SixteenBytes found = LineEndsAmong16(data + size - 16);
+    for (std::size_t i = 0; i + 16 < size; i += 16) found |= LineEndsAmong16(data + i);
+    return AnySet(found);
   }
   if (size >= 8) return LineEndAmongEnds<std::uint64_t>(data, size);
   if (size >= 4) return LineEndAmongEnds<std::uint32_t>(data, size);
-  for (std::size_t i = 0; i != size; ++i)
-    if (data[i] == '\r' || data[i] == '\n') return true;
-  return false;
+  if (size >= 2) return LineEndAmongEnds<std::uint16_t>(data, size);
+  return size == 1 && (data[0] == '\r' || data[0] == '\n');
 }
 
 // The position of the first carriage return or line feed, or the length.
 std::size_t LineEndIn(std::string_view text) {
-  const std::size_t found = text.find_first_of(CrLf);
-  return found == std::string_view::npos ? text.size() : found;
+  std::size_t i = 0;
+  while (i != text.size() && text[i] != '\r' && text[i] != '\n') ++i;
+  return i;
 }
 
 }  // namespace
