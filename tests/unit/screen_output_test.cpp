@@ -550,7 +550,7 @@ TEST(RedirectedOutput, EveryLineEndInATextIsThirteenTen) {
       }
       WriteText(text);
       expected += lines;
-      ASSERT_EQ(Console().StreamColumn, static_cast<int>(length - lastEnd)) << testing::PrintToString(text);
+      ASSERT_EQ(TheConsole().State.StreamColumn, static_cast<int>(length - lastEnd)) << testing::PrintToString(text);
     }
   }
   WriteText("\r\n\n");
