@@ -48,8 +48,7 @@ struct ConsoleRun {
 // A new run in place of the last one (StartConsole).
 void BeginConsoleRun(const Platform& platform);
 bool ConsoleRunBegun();
-// The run that StartConsole began; there must be one.
-// The console of this run: empty until BeginConsoleRun.  Every print
-// operation reaches it, so that reaching it is no call of its own.
-inline std::optional<ConsoleRun> ConsoleInstance;
+// The run that StartConsole began; there must be one.  Inline, since every
+// print operation reaches it.
+inline std::optional<ConsoleRun> ConsoleInstance;  // empty until BeginConsoleRun
 inline ConsoleRun& TheConsole() { return *ConsoleInstance; }
