@@ -6,9 +6,6 @@
 
 namespace {
 
-// The console (console_run.h): empty until StartConsole.
-std::optional<ConsoleRun> Instance;
-
 // Standard output is the display, a dumb terminal, or a byte stream.
 ConsoleOutput& ChosenOutput(ConsoleRun& run, const Platform& platform) {
   if (platform.OutputIsConsole) return run.ToCells;
@@ -35,8 +32,6 @@ ConsoleRun::ConsoleRun(const Platform& platform)
   Interactive = platform.InputIsConsole && (platform.OutputIsConsole || platform.OutputIsDumbTerminal);
 }
 
-ConsoleRun& TheConsole() { return *Instance; }
+void BeginConsoleRun(const Platform& platform) { ConsoleInstance.emplace(platform); }
 
-void BeginConsoleRun(const Platform& platform) { Instance.emplace(platform); }
-
-bool ConsoleRunBegun() { return Instance.has_value(); }
+bool ConsoleRunBegun() { return ConsoleInstance.has_value(); }

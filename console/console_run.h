@@ -5,6 +5,8 @@
 // the console's public operations reach the record.
 #pragma once
 
+#include <optional>
+
 #include "console/cell_output.h"
 #include "console/console_input.h"
 #include "console/console_output.h"
@@ -46,5 +48,7 @@ struct ConsoleRun {
 // A new run in place of the last one (StartConsole).
 void BeginConsoleRun(const Platform& platform);
 bool ConsoleRunBegun();
-// The run that StartConsole began; there must be one.
-ConsoleRun& TheConsole();
+// The run that StartConsole began; there must be one.  Inline, since every
+// print operation reaches it.
+inline std::optional<ConsoleRun> ConsoleInstance;  // empty until BeginConsoleRun
+inline ConsoleRun& TheConsole() { return *ConsoleInstance; }

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr std::string_view RedoMessage = "Redo from start";
+constexpr std::string_view PromptEnd = "? ";
 
 FieldValue ParseStringField(std::string_view line, int position) {
   FieldValue field;
@@ -138,8 +139,7 @@ bool ParseFields(std::string_view line, std::initializer_list<InputTarget> targe
   const void* calledFrom = CallerAddress();
   for (;;) {
     WriteText(prompt);
-    WriteChar('?');
-    WriteChar(' ');
+    WriteText(PromptEnd);
     String line = ReadInputLine(calledFrom);
     NewLine();
     HeldValue values[MostFields];

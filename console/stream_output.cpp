@@ -5,7 +5,6 @@
 // before the program waits for input that is not there yet, and at the end.
 #include "console/stream_output.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -18,39 +17,62 @@ constexpr std::string_view CrLf = "\r\n";
 // vector instructions for it (or plain ones where it has none).
 using SixteenBytes = unsigned char __attribute__((vector_size(16)));
 
-// The first carriage return or line feed among the sixteen bytes at `at`,
-// or 16.
-[[gnu::always_inline]] inline unsigned LineEndAmong16(const char* at) {
+// All ones in each of the sixteen bytes at `at` that is a carriage return
+// or a line feed.
+[[gnu::always_inline]] inline SixteenBytes LineEndsAmong16(const char* at) {
   SixteenBytes bytes;
   std::memcpy(&bytes, at, sizeof bytes);
-  const SixteenBytes ends = (bytes == '\r') | (bytes == '\n');  // all ones where it is either
-  std::uint64_t halves[2];
-  std::memcpy(halves, &ends, sizeof halves);
-  if constexpr (std::endian::native == std::endian::big) {
-    halves[0] = __builtin_bswap64(halves[0]);
-    halves[1] = __builtin_bswap64(halves[1]);
-  }
-  if ((halves[0] | halves[1]) == 0) [[likely]]
-    return 16;
-  return halves[0] != 0 ? static_cast<unsigned>(std::countr_zero(halves[0])) / 8
-                        : 8 + static_cast<unsigned>(std::countr_zero(halves[1])) / 8;
+  return (bytes == '\r') | (bytes == '\n');
 }
 
-// The position of the first carriage return or line feed, or the length:
-// one pass, sixteen bytes at a time, the last sixteen overlapping those
-// before them; a text shorter than that byte by byte.
-std::size_t LineEndIn(std::string_view text) {
+[[gnu::always_inline]] inline bool AnySet(SixteenBytes bytes) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &bytes, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// Whether any byte of the word is 13 or 10: a byte of the word XOR the
+// pattern is zero exactly where it matches, and the borrow trick finds a
+// zero byte without a false one where no byte is zero.
+template <class Word>
+[[gnu::always_inline]] inline bool LineEndInWord(Word word) {
+  constexpr Word Ones = static_cast<Word>(~Word{0}) / 0xFF;
+  constexpr Word Highs = Ones * 0x80;
+  const Word returns = word ^ (Ones * Word{'\r'}), feeds = word ^ (Ones * Word{'\n'});
+  return ((((returns - Ones) & ~returns) | ((feeds - Ones) & ~feeds)) & Highs) != 0;
+}
+
+template <class Word>
+[[gnu::always_inline]] inline bool LineEndAmongEnds(const char* data, std::size_t size) {
+  Word first, last;
+  std::memcpy(&first, data, sizeof first);
+  std::memcpy(&last, data + size - sizeof last, sizeof last);
+  return LineEndInWord(first) || LineEndInWord(last);
+}
+
+// Whether the text holds a line end at all, most texts holding none: sixteen
+// bytes at a time, the last sixteen overlapping those before them, the
+// findings gathered and tested once; a shorter text as two words that
+// overlap.
+bool HasLineEnd(std::string_view text) {
   const char* const data = text.data();
   const std::size_t size = text.size();
-  if (size < 16) {
-    std::size_t i = 0;
-    while (i != size && data[i] != '\r' && data[i] != '\n') ++i;
-    return i;
+  if (size >= 16) {
+    SixteenBytes found = LineEndsAmong16(data + size - 16);
+    for (std::size_t i = 0; i + 16 < size; i += 16) found |= LineEndsAmong16(data + i);
+    return AnySet(found);
   }
-  for (std::size_t i = 0; i + 16 < size; i += 16)
-    if (const unsigned found = LineEndAmong16(data + i); found != 16) return i + found;
-  const unsigned found = LineEndAmong16(data + size - 16);
-  return found != 16 ? size - 16 + found : size;
+  if (size >= 8) return LineEndAmongEnds<std::uint64_t>(data, size);
+  if (size >= 4) return LineEndAmongEnds<std::uint32_t>(data, size);
+  if (size >= 2) return LineEndAmongEnds<std::uint16_t>(data, size);
+  return size == 1 && (data[0] == '\r' || data[0] == '\n');
+}
+
+// The position of the first carriage return or line feed, or the length.
+std::size_t LineEndIn(std::string_view text) {
+  std::size_t i = 0;
+  while (i != text.size() && text[i] != '\r' && text[i] != '\n') ++i;
+  return i;
 }
 
 }  // namespace
@@ -65,7 +87,7 @@ void StreamOutput::PutCodes(std::string_view codes) {
 }
 
 void StreamOutput::PutLineEnd() {
-  PutBytes(CrLf);
+  Stream.WriteBytes(reinterpret_cast<const std::uint8_t*>(CrLf.data()), CrLf.size());
   State.StreamColumn = 1;
   LineEnded();
 }
@@ -82,12 +104,11 @@ void StreamOutput::Put(std::uint8_t code) {
 // The text between line ends as it is, each line end as 13 10.  A text
 // without a line end, the common one, is one piece.
 void StreamOutput::Put(std::string_view text) {
-  const std::size_t lineEnd = LineEndIn(text);
-  if (lineEnd == text.size()) [[likely]] {
-    if (lineEnd != 0) PutCodes(text);
+  if (!HasLineEnd(text)) [[likely]] {
+    if (!text.empty()) PutCodes(text);
     return;
   }
-  PutLines(text, lineEnd);
+  PutLines(text, LineEndIn(text));
 }
 
 // `text` from its first line end on, at `lineEnd`.

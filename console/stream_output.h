@@ -68,7 +68,9 @@ class RedirectedOutput final : public StreamOutput {
   void Bell() override { Backdrop.Display.Bell(); }
   void HideCursor() override { Backdrop.Display.HideCursor(); }
   void RestoreCursor() override { Backdrop.RestoreCursor(); }
-  void ShowNow() override { Backdrop.ShowNow(); }
+  // Only the cells' own line view shows the input cursor, so there is none
+  // to hide here: the display's update alone.
+  void ShowNow() override { Backdrop.Display.Flush(); }
   void Release() override;
 
  private:
