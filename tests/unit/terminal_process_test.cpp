@@ -21,9 +21,9 @@ namespace {
 
 // The child: opens the platform, shows HELLO (released, as before a wait),
 // with `held` puts that text on row 2 in a frame that it does not release,
-// and ends through the platform on the first key: status 42 for a break, the
-// code of a character.
-[[noreturn]] void RunChild(int terminal, const char* held) {
+// tells `ready` that it is about to wait, and ends through the platform on
+// the first key: status 42 for a break, the code of a character.
+[[noreturn]] void RunChild(int terminal, int ready, const char* held) {
   setpgid(0, 0);  // a process group of its own with a parent in the session, as under a shell
   dup2(terminal, STDIN_FILENO);
   dup2(terminal, STDOUT_FILENO);
@@ -39,6 +39,8 @@ namespace {
     platform.Display->PutCells(2, 1, reinterpret_cast<const std::uint8_t*>(held), static_cast<int>(std::strlen(held)));
     platform.Display->Flush();
   }
+  const char waiting = 'w';
+  if (write(ready, &waiting, 1) != 1) _exit(98);
   const Key key = platform.Keys->TakeKey();
   if (key == Key::BreakKey()) platform.ThisProcess->End(42);
   if (key.Kind == KeyKind::Character) platform.ThisProcess->End(key.Code);
@@ -61,10 +63,20 @@ class TerminalProcess : public testing::Test {
     close(Slave);
   }
 
+  // Starts the child and returns once it waits for its first key, with any
+  // held frame in place.
   void Start(const char* held = nullptr) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     Child = fork();
     ASSERT_GE(Child, 0);
-    if (Child == 0) RunChild(Slave, held);
+    if (Child == 0) RunChild(Slave, ready[1], held);
+    close(ready[1]);
+    pollfd waiting = {ready[0], POLLIN, 0};
+    char byte = 0;
+    const bool told = poll(&waiting, 1, 5000) == 1 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    ASSERT_TRUE(told) << "the child reached its wait";
     ASSERT_TRUE(ReadUntil("HELLO"));
     Output.clear();
   }
