@@ -25,6 +25,11 @@ namespace {
 // the first key: status 42 for a break, the code of a character.
 [[noreturn]] void RunChild(int terminal, int ready, const char* held) {
   setpgid(0, 0);  // a process group of its own with a parent in the session, as under a shell
+  // As a shell starts a job in the foreground: a suite run as a background
+  // job hands its children the interrupt and quit signals ignored, and the
+  // program rightly keeps them so.
+  signal(SIGINT, SIG_DFL);
+  signal(SIGQUIT, SIG_DFL);
   dup2(terminal, STDIN_FILENO);
   dup2(terminal, STDOUT_FILENO);
   setenv("TERM", "xterm", 1);
