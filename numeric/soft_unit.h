@@ -268,28 +268,30 @@ inline Division DivideSignificands(std::uint64_t x, std::uint64_t y) {
 float GeneralRoundedToSingle(SoftExtended x);
 double GeneralRoundedToDouble(SoftExtended x);
 
+// The bits of a normal x in a narrower binary format whose normal range
+// holds it (biased exponent field `field`): the significand rounded to
+// nearest, ties to even, once `Dropped` low bits go; `FractionBits` bits
+// below the exponent field, the sign at `SignBit`.
+template <int Dropped, int FractionBits, int SignBit>
+[[gnu::always_inline]] inline std::uint64_t NarrowedBits(SoftExtended x, int field) {
+  constexpr std::uint64_t Half = std::uint64_t{1} << (Dropped - 1);
+  std::uint64_t kept = x.Significand >> Dropped;  // the integer bit the lowest of the field
+  const std::uint64_t rest = x.Significand & ((std::uint64_t{1} << Dropped) - 1);
+  kept += (rest + (Half - 1) + (kept & 1)) >> Dropped;  // past a half, or a half and odd
+  const std::uint64_t bits = (static_cast<std::uint64_t>(field - 1) << FractionBits) + kept;
+  return bits | static_cast<std::uint64_t>(x.Negative) << SignBit;
+}
+
 inline float RoundedToSingle(SoftExtended x) {
   const int field = x.Exponent - ExponentBias + 127;
   if (!IsNormal(x) || field < 1 || field > 254) return GeneralRoundedToSingle(x);
-  constexpr int Dropped = 40;
-  constexpr std::uint64_t Half = std::uint64_t{1} << (Dropped - 1);
-  std::uint64_t kept = x.Significand >> Dropped;  // 24 bits, the integer bit the lowest of the field
-  const std::uint64_t rest = x.Significand & ((std::uint64_t{1} << Dropped) - 1);
-  kept += (rest + (Half - 1) + (kept & 1)) >> Dropped;  // past a half, or a half and odd
-  const std::uint64_t bits = (static_cast<std::uint64_t>(field - 1) << 23) + kept;
-  return std::bit_cast<float>(static_cast<std::uint32_t>(bits | static_cast<std::uint64_t>(x.Negative) << 31));
+  return std::bit_cast<float>(static_cast<std::uint32_t>(NarrowedBits<40, 23, 31>(x, field)));
 }
 
 // x rounded to a Double, for a normal x within the Double's normal range
 // (biased exponent field `field`).
 inline double CommonRoundedToDouble(SoftExtended x, int field) {
-  constexpr int Dropped = 11;
-  constexpr std::uint64_t Half = std::uint64_t{1} << (Dropped - 1);
-  std::uint64_t kept = x.Significand >> Dropped;  // 53 bits, the integer bit the lowest of the field
-  const std::uint64_t rest = x.Significand & ((std::uint64_t{1} << Dropped) - 1);
-  kept += (rest + (Half - 1) + (kept & 1)) >> Dropped;  // past a half, or a half and odd
-  const std::uint64_t bits = (static_cast<std::uint64_t>(field - 1) << 52) + kept;
-  return std::bit_cast<double>(bits | static_cast<std::uint64_t>(x.Negative) << 63);
+  return std::bit_cast<double>(NarrowedBits<11, 52, 63>(x, field));
 }
 
 inline double RoundedToDouble(SoftExtended x) {
