@@ -21,8 +21,10 @@
 // again by the general rules.  A whole number of up to 15 digits is a Double
 // exactly, and the scaling would give it back (see ExactWhole), so it is
 // stored without the scaling.  Where |P| <= 63, as in most typed numbers,
-// ScaledToDouble does the scaling and the rounding to Double: the same
-// products by a short path, without a branch on the digits of P.
+// DecimalToDouble gives the bits of the scaling and the rounding to Double
+// by a short path: the same products without a branch on the digits of P,
+// or, over the software unit, the machine's nearest Double where that is
+// proven to be the same.
 //
 // Hexadecimal and octal forms are read exactly into a 32-bit pattern.
 #include <algorithm>
@@ -249,7 +251,7 @@ ScannedNumber ScanRadix(std::string_view line, int position) {
 }
 
 // SetDecimalValue for the common form, with the same bits: the scaling and
-// the rounding by ScaledToDouble where the power is within its reach.
+// the rounding by DecimalToDouble where the power is within its reach.
 [[gnu::always_inline]] inline void SetCommonValue(bool negative, std::uint64_t mantissa, int kept, int power,
                                                   ScannedNumber& number) {
   if (kept == 0) return;  // no nonzero digit: +0
@@ -263,7 +265,7 @@ ScannedNumber ScanRadix(std::string_view line, int position) {
     SetDecimalValue(negative, mantissa, kept, power, number);
     return;
   }
-  number.Value = ScaledToDouble(negative, whole, p);
+  number.Value = DecimalToDouble(negative, mantissa, power, whole, p);
 }
 
 // The common form read in one pass: an optional sign, digits with at most

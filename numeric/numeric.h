@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "numeric/code_address.h"
+#include "numeric/nearest_double.h"
 
 using Single = float;
 using Double = double;
@@ -249,6 +250,23 @@ extern const ShortScaleTable ShortScaleRows;
   using namespace numeric_detail;
   const ShortScaleRow& row = ShortScaleRows.Rows[p + ShortScalePower];
   return ShortScaled(negative, whole, row.Ones, row.Eights);
+}
+
+// ScaledToDouble(negative, whole, p) where whole * 10^p is digits * 10^power
+// exactly (0 < digits): the same bits.  Over the software unit, whose two
+// products cost more than the machine's one Double operation, a decimal of
+// fewer than 2^53 digits and |power| <= 22 mostly gets the nearest Double,
+// proven to be where the scaling rounds to as well
+// (numeric/nearest_double.h).
+[[gnu::always_inline]] inline Double DecimalToDouble(bool negative, std::uint64_t digits, int power,
+                                                     std::uint64_t whole, int p) {
+  if constexpr (QUORB_EXTENDED_SOFTWARE) {
+    using namespace nearest_double;
+    if (double nearest; digits < std::uint64_t{1} << 53 && power >= -PowerLimit && power <= PowerLimit &&
+                        ProvenNearestDouble(digits, power, nearest)) [[likely]]
+      return negative ? -nearest : nearest;
+  }
+  return ScaledToDouble(negative, whole, p);
 }
 
 // StoreRounded<Double>(MakeExtended(whole, 0)), negated when `negative`, for
