@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/input_statement.h"
+#include "numeric/numeric.h"
 #include "tests/unit/test_names.h"
 
 namespace {
@@ -131,6 +132,76 @@ TEST(ScanNumberReadings, OnlyTheLineItselfIsRead) {
     const ScannedNumber cut = ScanNumber(std::string_view(within).substr(0, text.size() + 1), 1);
     ExpectSameReading(plain, cut, text);
     ASSERT_EQ(cut.End, plain.End + 1) << text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// 10^n for n = 0..18.
+std::uint64_t TenTo(int n) {
+  std::uint64_t power = 1;
+  while (n-- > 0) power *= 10;
+  return power;
+}
+
+int DigitCount(std::uint64_t digits) {
+  int count = 0;
+  for (; digits != 0; digits /= 10) ++count;
+  return count;
+}
+
+// DecimalToDouble against ScaledToDouble of the same decimal, padded to 18
+// digits as the number reading pads it.
+void ExpectSameBitsAsTheScaling(std::uint64_t digits, int power) {
+  const int pad = 18 - DigitCount(digits);
+  const std::uint64_t whole = digits * TenTo(pad);
+  for (bool negative : {false, true}) {
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(DecimalToDouble(negative, digits, power, whole, power - pad)),
+              std::bit_cast<std::uint64_t>(ScaledToDouble(negative, whole, power - pad)))
+        << (negative ? "-" : "") << digits << "e" << power;
+  }
+}
+
+// The short path of the number reading over either unit: random decimals
+// of 1 to 15 digits and every power of the machine's Double path, so that a
+// few thousand lie near a midpoint between two Doubles; and powers of two,
+// where the gap below is half the gap above.
+TEST(ShortDecimals, GiveTheBitsOfTheScaling) {
+  std::mt19937_64 random(22);
+  for (int sample = 0; sample < 200000; ++sample) {
+    const int count = 1 + static_cast<int>(random() % 15);
+    const std::uint64_t digits = TenTo(count - 1) + random() % (TenTo(count) - TenTo(count - 1));
+    ExpectSameBitsAsTheScaling(digits, static_cast<int>(random() % 45) - 22);
+  }
+  for (int j = 0; j <= 22; ++j) {
+    std::uint64_t fives = 1;
+    for (int i = 0; i < j; ++i) fives *= 5;
+    for (std::uint64_t near : {fives - 1, fives, fives + 1}) {
+      if (near != 0 && near < TenTo(15)) ExpectSameBitsAsTheScaling(near, -j);  // 2^-j and its neighbours
+    }
+  }
+  for (int j = 1; j < 50; ++j) {
+    for (std::uint64_t near : {(std::uint64_t{1} << j) - 1, std::uint64_t{1} << j, (std::uint64_t{1} << j) + 1}) {
+      for (int power = -22; power <= 22; ++power) ExpectSameBitsAsTheScaling(near, power);
+    }
+  }
+}
+
+// Odd N with N * 5^k between 2^53 and 2^54 makes N * 10^k a midpoint between
+// two Doubles: the scaling, a little off it, may round either way, so the
+// machine's nearest Double is refused there.
+TEST(ShortDecimals, MidpointsAreLeftToTheScaling) {
+  for (int k = 2; k <= 8; ++k) {
+    std::uint64_t fives = 1;
+    for (int i = 0; i < k; ++i) fives *= 5;
+    const std::uint64_t first = ((std::uint64_t{1} << 53) / fives + 1) | 1;
+    for (std::uint64_t digits = first; digits < first + 2000 && digits < TenTo(15); digits += 2) {
+      double nearest = 0;
+      ASSERT_FALSE(nearest_double::ProvenNearestDouble(digits, k, nearest)) << digits << "e" << k;
+      ExpectSameBitsAsTheScaling(digits, k);
+    }
   }
 }
 
