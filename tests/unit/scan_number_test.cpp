@@ -135,16 +135,14 @@ TEST(ScanNumberReadings, OnlyTheLineItselfIsRead) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-// 10^n for n = 0..18.
-std::uint64_t TenTo(int n) {
+// base^n, for powers below 2^64.
+std::uint64_t WholePower(std::uint64_t base, int n) {
   std::uint64_t power = 1;
-  while (n-- > 0) power *= 10;
+  while (n-- > 0) power *= base;
   return power;
 }
+
+std::uint64_t TenTo(int n) { return WholePower(10, n); }
 
 int DigitCount(std::uint64_t digits) {
   int count = 0;
@@ -176,8 +174,7 @@ TEST(ShortDecimals, GiveTheBitsOfTheScaling) {
     ExpectSameBitsAsTheScaling(digits, static_cast<int>(random() % 45) - 22);
   }
   for (int j = 0; j <= 22; ++j) {
-    std::uint64_t fives = 1;
-    for (int i = 0; i < j; ++i) fives *= 5;
+    const std::uint64_t fives = WholePower(5, j);
     for (std::uint64_t near : {fives - 1, fives, fives + 1}) {
       if (near != 0 && near < TenTo(15)) ExpectSameBitsAsTheScaling(near, -j);  // 2^-j and its neighbours
     }
@@ -194,8 +191,7 @@ TEST(ShortDecimals, GiveTheBitsOfTheScaling) {
 // machine's nearest Double is refused there.
 TEST(ShortDecimals, MidpointsAreLeftToTheScaling) {
   for (int k = 2; k <= 8; ++k) {
-    std::uint64_t fives = 1;
-    for (int i = 0; i < k; ++i) fives *= 5;
+    const std::uint64_t fives = WholePower(5, k);
     const std::uint64_t first = ((std::uint64_t{1} << 53) / fives + 1) | 1;
     for (std::uint64_t digits = first; digits < first + 2000 && digits < TenTo(15); digits += 2) {
       double nearest = 0;
