@@ -207,17 +207,29 @@ class LinuxRun {
     return counts;
   }
 
+  // Whether the program is blocked in its wait for a key: poll with a time
+  // to wait, or ppoll.  A poll with no time to wait is the program looking
+  // for more keys between two it has read, not its wait: the output of those
+  // keys may still be held for the frame.
+  Waiting() {
+    const [call, , , timeout] = readFileSync(`/proc/${this.ProgramId()}/syscall`, 'utf8').split(' ');
+    return (call === '7' && timeout !== '0x0') || call === '271';
+  }
+
   // All sent has been read, all written has been drawn, and the program
-  // waits for a key, blocked in poll (with a time to wait) or ppoll.
+  // waits for a key.  The counts and the wait are read one after the other,
+  // so the wait is read on both sides of the counts, and the counts twice:
+  // a program that read the last keys but had not yet written what they
+  // show, and was back in its wait a moment later, is then not taken as
+  // settled.
   Settled() {
     try {
+      if (!this.Waiting()) return false;
       const io = this.Io();
       if (io.rchar < this.ToRead || io.wchar - this.WakeBytes > this.Taken) return false;
-      // A poll with no time to wait is the program looking for more keys
-      // between two it has read, not its wait: the output of those keys may
-      // still be held for the frame.
-      const [call, , , timeout] = readFileSync(`/proc/${this.ProgramId()}/syscall`, 'utf8').split(' ');
-      return (call === '7' && timeout !== '0x0') || call === '271';
+      if (!this.Waiting()) return false;
+      const again = this.Io();
+      return again.rchar === io.rchar && again.wchar === io.wchar;
     } catch {
       return false;
     }
