@@ -63,16 +63,38 @@ class RedirectedOutput final : public StreamOutput {
  public:
   RedirectedOutput(ConsoleState& state, DisplayCells& backdrop, ByteOutput& stream)
       : StreamOutput(state, stream), Backdrop(backdrop) {}
-  void Clear() override { Backdrop.Clear(); }
-  void ShowKeyLabelLine(bool shown) override { Backdrop.ShowKeyLabelLine(shown); }
-  void Bell() override { Backdrop.Display.Bell(); }
-  void HideCursor() override { Backdrop.Display.HideCursor(); }
-  void RestoreCursor() override { Backdrop.RestoreCursor(); }
+  void Clear() override {
+    Backdrop.Clear();
+    BackdropChanged = true;
+  }
+  void ShowKeyLabelLine(bool shown) override {
+    Backdrop.ShowKeyLabelLine(shown);
+    BackdropChanged = true;
+  }
+  void Bell() override {
+    Backdrop.Display.Bell();
+    BackdropChanged = true;
+  }
+  void HideCursor() override {
+    Backdrop.Display.HideCursor();
+    BackdropChanged = true;
+  }
+  void RestoreCursor() override {
+    Backdrop.RestoreCursor();
+    BackdropChanged = true;
+  }
   // Only the cells' own line view shows the input cursor, so there is none
-  // to hide here: the display's update alone.
-  void ShowNow() override { Backdrop.Display.Flush(); }
+  // to hide here: the display's update alone, and only when this output has
+  // changed the display since the last (most operations change only the
+  // stream).
+  void ShowNow() override {
+    if (!BackdropChanged) return;
+    BackdropChanged = false;
+    Backdrop.Display.Flush();
+  }
   void Release() override;
 
  private:
   DisplayCells& Backdrop;
+  bool BackdropChanged = true;  // what the display had at the start is shown too
 };

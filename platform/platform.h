@@ -6,8 +6,10 @@
 // machine of the tests is tests/support/memory_platform.h.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // ---------------------------------------------------------------------------
 // Text display: W x H cells of 8-bit character codes, all in the normal
@@ -104,25 +106,97 @@ inline constexpr int EndOfStream = -1;
 // An interrupt signal (Ctrl-Break) came while the stream was waited on.
 inline constexpr int StreamInterrupted = -2;
 
+// The bytes a stream has read and not yet handed on are in a block of its
+// own, from Unread to UnreadEnd; the next byte is then taken in line, and
+// only an empty block calls on the stream.
 class ByteInput {
  public:
   virtual ~ByteInput() = default;
   // The next byte (0..255), EndOfStream, or StreamInterrupted.  Blocks until
   // one is there.
-  virtual int ReadByte() = 0;
+  int ReadByte() { return Unread != UnreadEnd ? *Unread++ : ReadAfterBlock(); }
   // True when ReadByte would not wait (a byte or the end is there); never
   // blocks.
-  virtual bool ByteWaiting() = 0;
+  bool ByteWaiting() { return Unread != UnreadEnd || WaitingAfterBlock(); }
+
+ protected:
+  // ReadByte and ByteWaiting once the block is taken; a stream that reads a
+  // new block points Unread and UnreadEnd at it.
+  virtual int ReadAfterBlock() = 0;
+  virtual bool WaitingAfterBlock() = 0;
+
+  const std::uint8_t* Unread = nullptr;
+  const std::uint8_t* UnreadEnd = nullptr;
 };
 
+namespace byte_copy {
+
+// `count` bytes to `to`, for a count of at most ShortLimit, without a call of
+// the C library's memcpy, which costs more than such a copy: the console's
+// pieces are mostly that short (a line end, a number, a line of a menu).
+// Two copies of fixed size that overlap where the count is less than their
+// sum.
+inline constexpr std::size_t ShortLimit = 64;
+
+template <std::size_t Size>
+[[gnu::always_inline]] inline void CopyEnds(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+  std::memcpy(to, from, Size);
+  std::memcpy(to + count - Size, from + count - Size, Size);
+}
+
+[[gnu::always_inline]] inline void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+  if (count > 32) {
+    CopyEnds<32>(to, from, count);
+  } else if (count > 16) {
+    CopyEnds<16>(to, from, count);
+  } else if (count >= 8) {
+    CopyEnds<8>(to, from, count);
+  } else if (count >= 4) {
+    CopyEnds<4>(to, from, count);
+  } else if (count >= 2) {
+    CopyEnds<2>(to, from, count);
+  } else if (count == 1) {
+    *to = *from;
+  }
+}
+
+}  // namespace byte_copy
+
+// A stream that holds its output does so in an area of its own; a short
+// piece that fits what is left of the area is copied there in line, the
+// common write, and only the rest calls on the stream.  A stream without an
+// area (a capacity of 0) is called for every piece.
 class ByteOutput {
  public:
   virtual ~ByteOutput() = default;
   // Writes all the bytes, or holds them until Flush; fails silently (a full
   // disk, a closed pipe).
-  virtual void WriteBytes(const std::uint8_t* bytes, std::size_t count) = 0;
+  void WriteBytes(const std::uint8_t* bytes, std::size_t count) {
+    if (const std::size_t end = HeldEnd.load(std::memory_order_relaxed);
+        count <= byte_copy::ShortLimit && count <= HeldCapacity - end) [[likely]] {
+      byte_copy::CopyShort(HeldArea + end, bytes, count);
+      HeldEnd.store(end + count, std::memory_order_release);
+      return;
+    }
+    WriteBeyondArea(bytes, count);
+  }
   // Sends whatever is held.
   virtual void Flush() = 0;
+
+ protected:
+  ByteOutput() = default;
+  ByteOutput(std::uint8_t* area, std::size_t capacity) : HeldArea(area), HeldCapacity(capacity) {}
+  // A write that WriteBytes does not copy in line: a long piece, or one
+  // without room left in the area.
+  virtual void WriteBeyondArea(const std::uint8_t* bytes, std::size_t count) = 0;
+
+  std::uint8_t* const HeldArea = nullptr;
+  const std::size_t HeldCapacity = 0;
+  // The bytes held are HeldArea[0, HeldEnd) less those a stream has already
+  // sent.  Only the program's thread changes the count, so it reads its own
+  // value relaxed; the store releases, so that whoever sends the held bytes
+  // in an emergency, and finds the new count, finds the bytes it covers.
+  std::atomic<std::size_t> HeldEnd{0};
 };
 
 // ---------------------------------------------------------------------------

@@ -16,49 +16,22 @@
 
 namespace {
 
-// What standard output holds: the bytes from HeldStart to HeldEnd.  Only the
-// program changes them; a handler reads them, so each count is stored after
-// the bytes it covers are in place, and a piece being written is announced
-// in InWrite first.
-constexpr std::size_t HeldCapacity = std::size_t{64} * 1024;
-char Held[HeldCapacity];
+// What standard output holds: the bytes from HeldStart to the stream's
+// HeldEnd.  Only the program changes them; a handler reads them, so each
+// count is stored after the bytes it covers are in place, and a piece being
+// written is announced in InWrite first.
+constexpr std::size_t AreaSize = std::size_t{64} * 1024;
+std::uint8_t Held[AreaSize];
 std::atomic<std::size_t> HeldStart{0};
-std::atomic<std::size_t> HeldEnd{0};
 std::atomic<std::size_t> InWrite{0};
-// The rest of a WriteBytes call that waits for room while the held bytes go
-// out: written, as far as the program knows, so an emergency sends it after
-// them.  The count is stored before the bytes and cleared after them.
-std::atomic<const char*> WaitingBytes{nullptr};
+// The rest of a write that waits for room while the held bytes go out:
+// written, as far as the program knows, so an emergency sends it after them.
+// The count is stored before the bytes and cleared after them.
+std::atomic<const std::uint8_t*> WaitingBytes{nullptr};
 std::atomic<std::size_t> WaitingCount{0};
 bool OutputMayBlock = true;  // standard output is no regular file
-
-// `count` bytes to `to`, for a count of at most 64, without a call of the C
-// library's memcpy, which costs more than such a copy: the console's pieces
-// are mostly that short (a line end, a number, a line of a menu).  Two
-// copies of fixed size that overlap where the count is less than their sum.
-constexpr std::size_t ShortCopy = 64;
-
-template <std::size_t Size>
-[[gnu::always_inline]] inline void CopyEnds(char* to, const std::uint8_t* from, std::size_t count) {
-  std::memcpy(to, from, Size);
-  std::memcpy(to + count - Size, from + count - Size, Size);
-}
-
-[[gnu::always_inline]] inline void CopyShort(char* to, const std::uint8_t* from, std::size_t count) {
-  if (count > 32) {
-    CopyEnds<32>(to, from, count);
-  } else if (count > 16) {
-    CopyEnds<16>(to, from, count);
-  } else if (count >= 8) {
-    CopyEnds<8>(to, from, count);
-  } else if (count >= 4) {
-    CopyEnds<4>(to, from, count);
-  } else if (count >= 2) {
-    CopyEnds<2>(to, from, count);
-  } else if (count == 1) {
-    *to = static_cast<char>(*from);
-  }
-}
+// The one standard output, for the emergency send.
+std::atomic<StandardOutputStream*> TheOutput{nullptr};
 
 constexpr std::size_t PieceOf(std::size_t count, bool mayBlock) {
   return mayBlock ? std::min<std::size_t>(count, PIPE_BUF) : count;
@@ -77,10 +50,10 @@ bool WaitUntilWritable() {
 }
 
 // As many of the bytes as go by `deadline`, in the pieces Flush writes.
-void SendBounded(const char* bytes, std::size_t count, long long deadline) {
+void SendBounded(const std::uint8_t* bytes, std::size_t count, long long deadline) {
   while (count > 0 && Milliseconds() < deadline) {
     const std::size_t piece = PieceOf(count, OutputMayBlock);
-    WriteBounded(STDOUT_FILENO, OutputMayBlock, bytes, piece, deadline);
+    WriteBounded(STDOUT_FILENO, OutputMayBlock, reinterpret_cast<const char*>(bytes), piece, deadline);
     bytes += piece;
     count -= piece;
   }
@@ -99,16 +72,13 @@ void OpenClosedStandardDescriptors() {
   }
 }
 
-int StandardInputStream::ReadByte() {
-  if (Next == Count) {
-    if (InterruptArrived()) return StreamInterrupted;
-    if (!Refill()) return EndOfStream;
-  }
-  return Buffer[Next++];
+int StandardInputStream::ReadAfterBlock() {
+  if (InterruptArrived()) return StreamInterrupted;
+  if (!Refill()) return EndOfStream;
+  return *Unread++;
 }
 
-bool StandardInputStream::ByteWaiting() {
-  if (Next < Count) return true;
+bool StandardInputStream::WaitingAfterBlock() {
   pollfd ready = {STDIN_FILENO, POLLIN, 0};
   return poll(&ready, 1, 0) > 0;
 }
@@ -133,8 +103,8 @@ bool StandardInputStream::Refill() {
   for (;;) {
     const ssize_t got = read(STDIN_FILENO, Buffer, sizeof Buffer);
     if (got > 0) {
-      Next = 0;
-      Count = static_cast<std::size_t>(got);
+      Unread = Buffer;
+      UnreadEnd = Buffer + got;
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -148,28 +118,14 @@ bool StandardInputStream::Refill() {
   }
 }
 
-StandardOutputStream::StandardOutputStream(ReaderGoneEnd readerGone) : ReaderGone(readerGone) {
+StandardOutputStream::StandardOutputStream(ReaderGoneEnd readerGone)
+    : ByteOutput(Held, AreaSize), ReaderGone(readerGone) {
   struct stat status {};
   OutputMayBlock = fstat(STDOUT_FILENO, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
+  TheOutput.store(this);
 }
 
-// Only this thread changes HeldEnd, so it reads its own value relaxed; the
-// store releases, so that a handler that finds the new count finds the
-// bytes it covers, without the full fence that a plain store would cost on
-// every piece.
-void StandardOutputStream::WriteBytes(const std::uint8_t* bytes, std::size_t count) {
-  if (const std::size_t end = HeldEnd.load(std::memory_order_relaxed);
-      count <= ShortCopy && count <= HeldCapacity - end) [[likely]] {
-    CopyShort(Held + end, bytes, count);
-    HeldEnd.store(end + count, std::memory_order_release);
-    return;
-  }
-  WriteThroughFull(bytes, count);
-}
-
-// Out of line, so that the common write above saves no registers: a longer
-// piece, and one that does not fit in what is left of the held output.
-[[gnu::noinline]] void StandardOutputStream::WriteThroughFull(const std::uint8_t* bytes, std::size_t count) {
+void StandardOutputStream::WriteBeyondArea(const std::uint8_t* bytes, std::size_t count) {
   if (const std::size_t end = HeldEnd.load(std::memory_order_relaxed); count <= HeldCapacity - end) {
     std::memcpy(Held + end, bytes, count);
     HeldEnd.store(end + count, std::memory_order_release);
@@ -178,7 +134,7 @@ void StandardOutputStream::WriteBytes(const std::uint8_t* bytes, std::size_t cou
   while (count > 0) {
     if (HeldEnd.load(std::memory_order_relaxed) == HeldCapacity) {
       WaitingCount.store(count);
-      WaitingBytes.store(reinterpret_cast<const char*>(bytes));
+      WaitingBytes.store(bytes);
       Flush();
       WaitingBytes.store(nullptr);
     }
@@ -215,9 +171,11 @@ void StandardOutputStream::Flush() {
 }
 
 void SendHeldOutput(long long deadline) {
+  const StandardOutputStream* output = TheOutput.load();
+  if (output == nullptr) return;
   const std::size_t start = HeldStart.load() + InWrite.load();
-  const std::size_t end = HeldEnd.load();
+  const std::size_t end = output->HeldEnd.load();
   if (start < end) SendBounded(Held + start, end - start, deadline);
-  const char* waiting = WaitingBytes.load();
+  const std::uint8_t* waiting = WaitingBytes.load();
   if (waiting != nullptr) SendBounded(waiting, WaitingCount.load(), deadline);
 }

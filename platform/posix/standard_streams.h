@@ -21,16 +21,15 @@ void OpenClosedStandardDescriptors();
 class StandardInputStream final : public ByteInput {
  public:
   explicit StandardInputStream(KeyboardEvents& events) : Events(events) {}
-  int ReadByte() override;
-  bool ByteWaiting() override;
 
  private:
+  int ReadAfterBlock() override;
+  bool WaitingAfterBlock() override;
   bool InterruptArrived();
   bool Refill();
 
   KeyboardEvents& Events;
   std::uint8_t Buffer[4096] = {};
-  std::size_t Next = 0, Count = 0;
 };
 
 // What ends the program when the reader of standard output has gone (a
@@ -43,15 +42,17 @@ using ReaderGoneEnd = void (*)();
 // it takes them, so that no write stops half way; a file in one write.
 class StandardOutputStream final : public ByteOutput {
  public:
+  // There is one: its area is the process's.
   explicit StandardOutputStream(ReaderGoneEnd readerGone = nullptr);
-  void WriteBytes(const std::uint8_t* bytes, std::size_t count) override;
   void Flush() override;
 
  private:
+  friend void SendHeldOutput(long long deadline);
+  // A long piece, or one that does not fit in what is left of the held
+  // output: a piece, a write, and so on.
+  void WriteBeyondArea(const std::uint8_t* bytes, std::size_t count) override;
+
   ReaderGoneEnd ReaderGone;
-  // WriteBytes where the held output has no room for all: a piece, a
-  // write, and so on.
-  void WriteThroughFull(const std::uint8_t* bytes, std::size_t count);
 };
 
 // An ending signal or a fault: what standard output still holds, and the

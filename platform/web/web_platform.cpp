@@ -183,17 +183,18 @@ class PageKeyboard final : public Keyboard {
 // is the one text that goes there without the display.
 class PageOutput final : public ByteOutput {
  public:
-  void WriteBytes(const std::uint8_t* bytes, std::size_t count) override {
+  void Flush() override {}
+
+ private:
+  void WriteBeyondArea(const std::uint8_t* bytes, std::size_t count) override {
     quorb_web_draw(reinterpret_cast<const char*>(bytes), count);
   }
-  void Flush() override {}
 };
 
 // Standard input on the console: the keyboard is read instead.
 class NoInput final : public ByteInput {
- public:
-  int ReadByte() override { return EndOfStream; }
-  bool ByteWaiting() override { return true; }
+  int ReadAfterBlock() override { return EndOfStream; }
+  bool WaitingAfterBlock() override { return true; }
 };
 
 // ---------------------------------------------------------------------------
@@ -201,52 +202,50 @@ class NoInput final : public ByteInput {
 
 // Standard input, read in blocks.
 class NodeInput final : public ByteInput {
- public:
-  int ReadByte() override {
-    if (Next == Count && !Refill()) return EndOfStream;
-    return Buffer[Next++];
-  }
+  int ReadAfterBlock() override { return Refill() ? *Unread++ : EndOfStream; }
   // Node cannot tell whether a read would wait: only bytes already read do
   // not.
-  bool ByteWaiting() override { return Next < Count || Ended; }
+  bool WaitingAfterBlock() override { return Ended; }
 
- private:
   bool Refill() {
     if (Ended) return false;
     const int read = quorb_web_read_input(Buffer, sizeof Buffer);
-    Next = 0;
-    Count = read > 0 ? static_cast<std::size_t>(read) : 0;
+    Unread = Buffer;
+    UnreadEnd = Buffer + (read > 0 ? read : 0);
     Ended = read <= 0;
     return !Ended;
   }
 
   std::uint8_t Buffer[65536] = {};
-  std::size_t Next = 0, Count = 0;
   bool Ended = false;
 };
 
 // Standard output, held until Flush or until the buffer is full.
 class NodeOutput final : public ByteOutput {
  public:
-  void WriteBytes(const std::uint8_t* bytes, std::size_t count) override {
+  NodeOutput() : ByteOutput(Buffer, sizeof Buffer) {}
+  void Flush() override {
+    if (const std::size_t count = HeldEnd.load(); count > 0) quorb_web_write_output(Buffer, count);
+    HeldEnd.store(0);
+  }
+
+ private:
+  void WriteBeyondArea(const std::uint8_t* bytes, std::size_t count) override {
     while (count > 0) {
-      if (Count == sizeof Buffer) Flush();
-      std::size_t piece = sizeof Buffer - Count;
-      if (piece > count) piece = count;
-      std::copy_n(bytes, piece, Buffer + Count);
-      Count += piece;
+      std::size_t end = HeldEnd.load(std::memory_order_relaxed);
+      if (end == sizeof Buffer) {
+        Flush();
+        end = 0;
+      }
+      const std::size_t piece = std::min(count, sizeof Buffer - end);
+      std::copy_n(bytes, piece, Buffer + end);
+      HeldEnd.store(end + piece, std::memory_order_relaxed);
       bytes += piece;
       count -= piece;
     }
   }
-  void Flush() override {
-    if (Count > 0) quorb_web_write_output(Buffer, Count);
-    Count = 0;
-  }
 
- private:
   std::uint8_t Buffer[65536] = {};
-  std::size_t Count = 0;
 };
 
 // No keyboard: under node the keys come from standard input.

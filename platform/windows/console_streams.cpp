@@ -59,8 +59,8 @@ HandleInput::Refilled HandleInput::RefillThroughReader() {
   Outstanding = false;
   if (SharedCount == 0) return Refilled::End;
   std::memcpy(Buffer, Shared, SharedCount);
-  Next = 0;
-  Count = SharedCount;
+  Unread = Buffer;
+  UnreadEnd = Buffer + SharedCount;
   return Refilled::Bytes;
 }
 
@@ -68,28 +68,26 @@ HandleInput::Refilled HandleInput::Refill() {
   if (Reader != nullptr) return RefillThroughReader();
   DWORD got = 0;
   if (!ReadFile(Input, Buffer, sizeof Buffer, &got, nullptr) || got == 0) return Refilled::End;
-  Next = 0;
-  Count = got;
+  Unread = Buffer;
+  UnreadEnd = Buffer + got;
   return Refilled::Bytes;
 }
 
-int HandleInput::ReadByte() {
-  if (Next == Count) {
-    if (InterruptArrived()) return StreamInterrupted;
-    switch (Refill()) {
-      case Refilled::Interrupted: return StreamInterrupted;
-      case Refilled::End: return InterruptArrived() ? StreamInterrupted : EndOfStream;
-      case Refilled::Bytes: break;
-    }
+int HandleInput::ReadAfterBlock() {
+  if (InterruptArrived()) return StreamInterrupted;
+  switch (Refill()) {
+    case Refilled::Interrupted: return StreamInterrupted;
+    case Refilled::End: return InterruptArrived() ? StreamInterrupted : EndOfStream;
+    case Refilled::Bytes: break;
   }
-  return Buffer[Next++];
+  return *Unread++;
 }
 
 // A pipe that cannot be looked into (Wine's view of a Unix named pipe)
 // counts as one that would make the read wait: the console then shows what
 // it holds before the read, which is never wrong.
-bool HandleInput::ByteWaiting() {
-  if (Next < Count || Reader == nullptr) return true;
+bool HandleInput::WaitingAfterBlock() {
+  if (Reader == nullptr) return true;
   if (Outstanding && WaitForSingleObject(Ready, 0) == WAIT_OBJECT_0) return true;
   if (Type != FILE_TYPE_PIPE) return !Outstanding;
   DWORD available = 0;
@@ -98,9 +96,9 @@ bool HandleInput::ByteWaiting() {
 }
 
 HandleOutput::HandleOutput(HANDLE output, bool console, ReaderGoneEnd readerGone)
-    : Output(output), Console(console), ReaderGone(readerGone) {}
+    : ByteOutput(Held, Capacity), Output(output), Console(console), ReaderGone(readerGone) {}
 
-void HandleOutput::WriteBytes(const std::uint8_t* bytes, std::size_t count) {
+void HandleOutput::WriteBeyondArea(const std::uint8_t* bytes, std::size_t count) {
   while (count > 0) {
     std::size_t end = HeldEnd.load(std::memory_order_relaxed);
     if (end == Capacity) {
@@ -117,13 +115,14 @@ void HandleOutput::WriteBytes(const std::uint8_t* bytes, std::size_t count) {
 
 // False when the reader of the output has gone.  Any other failure (a full
 // disk) loses the bytes, as the stream reports no failure.
-bool HandleOutput::Write(const char* bytes, std::size_t count) {
+bool HandleOutput::Write(const std::uint8_t* bytes, std::size_t count) {
   if (Console) {
+    const char* const text8 = reinterpret_cast<const char*>(bytes);
     const int length = static_cast<int>(count);
-    const int wide = MultiByteToWideChar(CP_UTF8, 0, bytes, length, nullptr, 0);
+    const int wide = MultiByteToWideChar(CP_UTF8, 0, text8, length, nullptr, 0);
     if (wide <= 0) return true;
     std::vector<wchar_t> text(static_cast<std::size_t>(wide));
-    MultiByteToWideChar(CP_UTF8, 0, bytes, length, text.data(), wide);
+    MultiByteToWideChar(CP_UTF8, 0, text8, length, text.data(), wide);
     DWORD written = 0;
     WriteConsoleW(Output, text.data(), static_cast<DWORD>(wide), &written, nullptr);
     return true;

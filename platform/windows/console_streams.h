@@ -22,10 +22,9 @@ class HandleInput final : public ByteInput {
   HandleInput(const HandleInput&) = delete;
   HandleInput& operator=(const HandleInput&) = delete;
 
-  int ReadByte() override;
-  bool ByteWaiting() override;
-
  private:
+  int ReadAfterBlock() override;
+  bool WaitingAfterBlock() override;
   enum class Refilled { Bytes, End, Interrupted };
   static DWORD WINAPI ReaderMain(LPVOID self);
   Refilled Refill();
@@ -34,7 +33,6 @@ class HandleInput final : public ByteInput {
   HANDLE Input;
   DWORD Type;
   std::uint8_t Buffer[4096] = {};
-  std::size_t Next = 0, Count = 0;
   // The reader thread's block: asked for with Wanted, handed over with
   // Ready (which stays set until the block is taken).
   HANDLE Reader = nullptr;
@@ -55,21 +53,21 @@ using ReaderGoneEnd = void (*)();
 class HandleOutput final : public ByteOutput {
  public:
   HandleOutput(HANDLE output, bool console, ReaderGoneEnd readerGone);
-  void WriteBytes(const std::uint8_t* bytes, std::size_t count) override;
   void Flush() override;
   // What is held, written from whichever thread ends the program in an
   // emergency; failures are ignored.
   void SendHeld();
 
  private:
-  bool Write(const char* bytes, std::size_t count);
+  void WriteBeyondArea(const std::uint8_t* bytes, std::size_t count) override;
+  bool Write(const std::uint8_t* bytes, std::size_t count);
 
   static constexpr std::size_t Capacity = std::size_t{64} * 1024;
   HANDLE Output;
   bool Console;
   ReaderGoneEnd ReaderGone;
-  char Held[Capacity] = {};
-  // Only the program's thread changes them; it stores each count after the
-  // bytes it covers, so an emergency reads whole bytes.
-  std::atomic<std::size_t> HeldStart{0}, HeldEnd{0};
+  std::uint8_t Held[Capacity] = {};
+  // The bytes before it are sent or being sent.  Only the program's thread
+  // changes it, as it does HeldEnd.
+  std::atomic<std::size_t> HeldStart{0};
 };

@@ -65,7 +65,7 @@ Key WaitingKeyboard::TakeKey() {
   return Next < Keys.size() ? Keys[Next++] : Key::LostKey();
 }
 
-int MemoryInput::ReadByte() {
+int MemoryInput::ReadAfterBlock() {
   if (Next >= Bytes.size()) return EndOfStream;
   return static_cast<std::uint8_t>(Bytes[Next++]);
 }

@@ -89,8 +89,8 @@ class WaitingKeyboard final : public Keyboard {
 class MemoryInput final : public ByteInput {
  public:
   explicit MemoryInput(std::string_view bytes = {}) : Bytes(bytes) {}
-  int ReadByte() override;
-  bool ByteWaiting() override { return true; }
+  int ReadAfterBlock() override;
+  bool WaitingAfterBlock() override { return true; }
   std::string Bytes;
   std::size_t Next = 0;
 };
@@ -99,7 +99,7 @@ class MemoryInput final : public ByteInput {
 // last Flush.
 class MemoryOutput final : public ByteOutput {
  public:
-  void WriteBytes(const std::uint8_t* bytes, std::size_t count) override {
+  void WriteBeyondArea(const std::uint8_t* bytes, std::size_t count) override {
     Bytes.append(reinterpret_cast<const char*>(bytes), count);
   }
   void Flush() override { Flushed = Bytes.size(); }

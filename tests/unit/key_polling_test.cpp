@@ -195,8 +195,8 @@ TEST(DiscardTypedKeys, LeavesRedirectedInputAlone) {
 class InterruptedInput final : public ByteInput {
  public:
   explicit InterruptedInput(std::vector<int> reads) : Reads(std::move(reads)) {}
-  int ReadByte() override { return Next < Reads.size() ? Reads[Next++] : EndOfStream; }
-  bool ByteWaiting() override { return true; }
+  int ReadAfterBlock() override { return Next < Reads.size() ? Reads[Next++] : EndOfStream; }
+  bool WaitingAfterBlock() override { return true; }
 
  private:
   std::vector<int> Reads;

@@ -3,7 +3,9 @@
 // stream and the report text of the ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -461,8 +463,8 @@ TEST(ScreenOperations, EachOutputActsOnItsOwnDisplay) {
 class PipeInput final : public ByteInput {
  public:
   PipeInput(std::string bytes, const MemoryOutput& output) : Bytes(std::move(bytes)), Output(output) {}
-  bool ByteWaiting() override { return false; }
-  int ReadByte() override {
+  bool WaitingAfterBlock() override { return false; }
+  int ReadAfterBlock() override {
     Released.push_back(Output.Flushed == Output.Bytes.size());
     return Next < Bytes.size() ? static_cast<std::uint8_t>(Bytes[Next++]) : EndOfStream;
   }
@@ -572,6 +574,65 @@ TEST(RedirectedOutput, IsHeldWhileTheInputIsThere) {
   EXPECT_EQ(machine.Output.Flushed, 0u);
   EXPECT_EQ(StatusOfEnd(EndProgram), 0);
   EXPECT_EQ(machine.Output.Flushed, machine.Output.Bytes.size());
+}
+
+// An output whose area holds 100 bytes, with guard bytes after it; what
+// leaves the area, and every piece written past it, goes to Sent.
+class SmallAreaOutput final : public ByteOutput {
+ public:
+  static constexpr std::size_t AreaSize = 100;
+  SmallAreaOutput() : ByteOutput(Area, AreaSize) { std::fill(std::begin(Area), std::end(Area), 0xEE); }
+  void Flush() override {
+    Sent.append(reinterpret_cast<const char*>(Area), HeldEnd.load());
+    HeldEnd.store(0);
+  }
+  bool GuardsIntact() const {
+    return std::all_of(Area + AreaSize, std::end(Area), [](std::uint8_t guard) { return guard == 0xEE; });
+  }
+  std::string Sent;
+  std::vector<std::size_t> Beyond;  // the pieces the area did not take
+
+ private:
+  void WriteBeyondArea(const std::uint8_t* bytes, std::size_t count) override {
+    Beyond.push_back(count);
+    Flush();
+    Sent.append(reinterpret_cast<const char*>(bytes), count);
+  }
+  std::uint8_t Area[AreaSize + 64];
+};
+
+// Every length up to past the short pieces, each from another offset, with
+// one byte less room left than it needs, just the room and one more: the
+// bytes keep their order and nothing lands past the area.  A piece goes past
+// the area only when it is longer than a short piece or than the room left.
+TEST(HeldOutput, PiecesInAndBeyondTheAreaKeepTheirOrder) {
+  SmallAreaOutput output;
+  std::string source;
+  for (int i = 0; i < 256; ++i) source += static_cast<char>(i);
+  const auto write = [&](std::size_t from, std::size_t count) {
+    output.WriteBytes(reinterpret_cast<const std::uint8_t*>(source.data()) + from, count);
+  };
+  std::string expected;
+  for (std::size_t count = 0; count <= 70; ++count) {
+    for (std::size_t room = count == 0 ? 0 : count - 1; room <= count + 1; ++room) {
+      if (room > SmallAreaOutput::AreaSize) continue;
+      output.Flush();
+      for (std::size_t filled = 0; filled < SmallAreaOutput::AreaSize - room; filled += 50) {
+        const std::size_t piece = std::min<std::size_t>(50, SmallAreaOutput::AreaSize - room - filled);
+        write(filled, piece);
+        expected += source.substr(filled, piece);
+      }
+      const std::size_t calls = output.Beyond.size();
+      const std::size_t from = (count * 7 + room) % (source.size() - count);
+      write(from, count);
+      expected += source.substr(from, count);
+      const bool beyond = count > 64 || count > room;
+      ASSERT_EQ(output.Beyond.size(), calls + (beyond ? 1 : 0)) << count << " bytes with room for " << room;
+      ASSERT_TRUE(output.GuardsIntact()) << count << " bytes with room for " << room;
+    }
+  }
+  output.Flush();
+  EXPECT_EQ(output.Sent, expected);
 }
 
 }  // namespace
