@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <type_traits>
 
 #include "numeric/numeric.h"
 
@@ -41,11 +42,40 @@ inline bool StringEquals(const String& a, std::string_view b) { return StringEqu
 
 enum PrintEnd { LineEnd, Joined, NextZone };
 
+// A text to print, and whether it is known to hold no control code (a code
+// below 32, which every output has to act on): a text written in the program
+// is looked at when the program is built, so that printing it needs no
+// search; any other text is searched as it is printed.
+class PrintText {
+ public:
+  template <std::size_t Size>
+  consteval PrintText(const char (&text)[Size]) : Text(text), Plain(NoControlCode(Text)) {}
+  template <class Other>
+    requires(std::is_convertible_v<const Other&, std::string_view> && !std::is_array_v<Other>)
+  constexpr PrintText(const Other& text) : Text(text), Plain(false) {}
+  // A text made by the program without a control code, a number's text.
+  static constexpr PrintText WithoutControlCodes(std::string_view text) { return PrintText(text, true); }
+
+  constexpr std::string_view View() const { return Text; }
+  constexpr bool KnownPlain() const { return Plain; }
+
+ private:
+  constexpr PrintText(std::string_view text, bool plain) : Text(text), Plain(plain) {}
+  static constexpr bool NoControlCode(std::string_view text) {
+    for (const char code : text)
+      if (static_cast<unsigned char>(code) < 32) return false;
+    return true;
+  }
+
+  std::string_view Text;
+  bool Plain;
+};
+
 // One print item: a new line first when it does not fit in the rest of the
 // line (an item longer than a line starts at column 1), the text, then `end`.
 // NextZone moves on to the next zone start that has a whole zone before the
 // right edge, else starts a new line.
-void PrintString(std::string_view text, PrintEnd end);
+void PrintString(PrintText text, PrintEnd end);
 // Blanks the whole screen (the key label line is drawn again while shown) and
 // puts the cursor at row 1, column 1; writes nothing to redirected output.
 void ClearScreen();
@@ -77,7 +107,7 @@ struct InputTarget {
 
 // Writes the prompt and "? ", reads a line, and returns once every target
 // holds its field's value; rejected lines are answered and asked again.
-void InputStatement(std::string_view prompt, std::initializer_list<InputTarget> targets);
+void InputStatement(PrintText prompt, std::initializer_list<InputTarget> targets);
 
 // The empty string, one character, or code 0 and an extended code.
 String PollKey();

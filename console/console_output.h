@@ -46,6 +46,8 @@ class ConsoleOutput {
   virtual void Put(std::uint8_t code) = 0;
   // The characters of `text` as by Put.
   virtual void Put(std::string_view text) = 0;
+  // The same for a text known to hold no control code.
+  virtual void PutPlain(std::string_view text) { Put(text); }
   // The column counter that the item rule and the zones read.
   virtual int Column() const = 0;
   // The report text of the ends (the fatal report, "*Break*" and the exit

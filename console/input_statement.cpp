@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr std::string_view RedoMessage = "Redo from start";
-constexpr std::string_view PromptEnd = "? ";
+constexpr PrintText RedoMessage = "Redo from start";
+constexpr PrintText PromptEnd = "? ";
 
 FieldValue ParseStringField(std::string_view line, int position) {
   FieldValue field;
@@ -135,7 +135,7 @@ bool ParseFields(std::string_view line, std::initializer_list<InputTarget> targe
   return field;
 }
 
-[[gnu::noinline]] void InputStatement(std::string_view prompt, std::initializer_list<InputTarget> targets) {
+[[gnu::noinline]] void InputStatement(PrintText prompt, std::initializer_list<InputTarget> targets) {
   const void* calledFrom = CallerAddress();
   for (;;) {
     WriteText(prompt);

@@ -279,7 +279,7 @@ class TextWriter {
 // The number text and the blank after it, by the item rule.
 void PrintNumber(NumberText text, PrintEnd end) {
   TextWriter(text).Put(' ');
-  PrintString(text.View(), end);
+  PrintString(PrintText::WithoutControlCodes(text.View()), end);
 }
 
 }  // namespace

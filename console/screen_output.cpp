@@ -49,14 +49,22 @@ void PerformEnd(ConsoleRun& run, PrintEnd end) {
 
 void EndOutput(ConsoleRun& run) { run.Output.ShowNow(); }
 
+void PutText(ConsoleRun& run, PrintText text) {
+  if (text.KnownPlain()) {
+    run.Output.PutPlain(text.View());
+  } else {
+    run.Output.Put(text.View());
+  }
+}
+
 }  // namespace
 
 void EndOutput() { EndOutput(TheConsole()); }
 
-void PrintString(std::string_view text, PrintEnd end) {
+void PrintString(PrintText text, PrintEnd end) {
   ConsoleRun& run = TheConsole();
-  MakeRoomFor(run, static_cast<int>(text.size()));
-  run.Output.Put(text);
+  MakeRoomFor(run, static_cast<int>(text.View().size()));
+  PutText(run, text);
   PerformEnd(run, end);
   EndOutput(run);
 }
@@ -80,9 +88,9 @@ void WriteChar(std::uint8_t code) {
   EndOutput(run);
 }
 
-void WriteText(std::string_view text) {
+void WriteText(PrintText text) {
   ConsoleRun& run = TheConsole();
-  run.Output.Put(text);
+  PutText(run, text);
   EndOutput(run);
 }
 

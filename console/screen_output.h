@@ -17,7 +17,7 @@ void ToggleKeyLabelLine();
 // output one byte, a line end being 13 10.
 void WriteChar(std::uint8_t code);
 // The characters of `text` as by WriteChar, in one cell write when they fit.
-void WriteText(std::string_view text);
+void WriteText(PrintText text);
 // The same as WriteChar(13).
 void NewLine();
 void SoundBell();

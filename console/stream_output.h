@@ -31,6 +31,9 @@ class StreamOutput : public ConsoleOutput {
   StreamOutput(ConsoleState& state, ByteOutput& stream) : State(state), Stream(stream), View(*this) {}
   void Put(std::uint8_t code) override;
   void Put(std::string_view text) override;
+  void PutPlain(std::string_view text) override {
+    if (!text.empty()) PutCodes(text);
+  }
   int Column() const override;
   void ReportText(std::string_view text) override { Put(text); }
   void ReportLineEnd() override { Put(std::uint8_t{13}); }

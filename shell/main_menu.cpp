@@ -7,14 +7,14 @@
 
 namespace {
 
-constexpr std::string_view TitleLine = "                        Quorbinette V1.02";
-constexpr std::string_view QuitLine = "<0> Quit";
-constexpr std::string_view FarewellLine = "Thanks for using Quorbinette, hope it helped you.";
+constexpr PrintText TitleLine = "                        Quorbinette V1.02";
+constexpr PrintText QuitLine = "<0> Quit";
+constexpr PrintText FarewellLine = "Thanks for using Quorbinette, hope it helped you.";
 
 // A line's choice number is its place in the table: row n shows "<n>".
 constexpr bool LinesShowTheirChoices() {
   for (std::size_t i = 0; i < std::size(MenuScreens); ++i) {
-    std::string_view line = MenuScreens[i].Line;
+    std::string_view line = MenuScreens[i].Line.View();
     if (line.size() < 3 || line[0] != '<' || line[1] != static_cast<char>('1' + i) || line[2] != '>') return false;
   }
   return true;

@@ -21,7 +21,7 @@ void MissingSideScreen(ProgramVariables& variables);
 
 // One choice of the menu: the line it shows and the screen it enters.
 struct MenuScreen {
-  std::string_view Line;
+  PrintText Line;
   void (*Enter)(ProgramVariables& variables);
 };
 
