@@ -51,8 +51,9 @@ class PrintText {
   template <std::size_t Size>
   consteval PrintText(const char (&text)[Size]) : Text(text), Plain(NoControlCode(Text)) {}
   template <class Other>
-    requires(std::is_convertible_v<const Other&, std::string_view> && !std::is_array_v<Other>)
-  constexpr PrintText(const Other& text) : Text(text), Plain(false) {}
+  requires(std::is_convertible_v<const Other&, std::string_view> &&
+           !std::is_array_v<Other>) constexpr PrintText(const Other& text)
+      : Text(text), Plain(false) {}
   // A text made by the program without a control code, a number's text.
   static constexpr PrintText WithoutControlCodes(std::string_view text) { return PrintText(text, true); }
 
