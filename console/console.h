@@ -46,14 +46,16 @@ enum PrintEnd { LineEnd, Joined, NextZone };
 // below 32, which every output has to act on): a text written in the program
 // is looked at when the program is built, so that printing it needs no
 // search; any other text is searched as it is printed.
+// A text that is no string literal: a view, a String's view, a string.
+template <class Other>
+concept TextNotLiteral = std::is_convertible_v<const Other&, std::string_view> && !std::is_array_v<Other>;
+
 class PrintText {
  public:
   template <std::size_t Size>
   consteval PrintText(const char (&text)[Size]) : Text(text), Plain(NoControlCode(Text)) {}
-  template <class Other>
-  requires(std::is_convertible_v<const Other&, std::string_view> &&
-           !std::is_array_v<Other>) constexpr PrintText(const Other& text)
-      : Text(text), Plain(false) {}
+  template <TextNotLiteral Other>
+  constexpr PrintText(const Other& text) : Text(text), Plain(false) {}
   // A text made by the program without a control code, a number's text.
   static constexpr PrintText WithoutControlCodes(std::string_view text) { return PrintText(text, true); }
 
