@@ -42,14 +42,14 @@ inline bool StringEquals(const String& a, std::string_view b) { return StringEqu
 
 enum PrintEnd { LineEnd, Joined, NextZone };
 
-// A text to print, and whether it is known to hold no control code (a code
-// below 32, which every output has to act on): a text written in the program
-// is looked at when the program is built, so that printing it needs no
-// search; any other text is searched as it is printed.
 // A text that is no string literal: a view, a String's view, a string.
 template <class Other>
 concept TextNotLiteral = std::is_convertible_v<const Other&, std::string_view> && !std::is_array_v<Other>;
 
+// A text to print, and whether it is known to hold no control code (a code
+// below 32, which every output has to act on): a text written in the program
+// is looked at when the program is built, so that printing it needs no
+// search; any other text is searched as it is printed.
 class PrintText {
  public:
   template <std::size_t Size>
