@@ -3,6 +3,8 @@
 // file in the same run:
 //   - the wall time of the session against that of `cat`, the two run in
 //     turn several times, the median and the fastest of each;
+//   - the processor time (user and system) of each, which moves far less
+//     than the wall time where the machine is busy writing files back;
 //   - write calls per KB of the program's output (the kernel's count of the
 //     process's write calls, read from /proc before the ended process is
 //     reaped); target at most one write per 4 KB (0.25 per KB).
@@ -10,6 +12,7 @@
 // goes to the output file.
 //   redirected_stream_bench [PROGRAM]   (default: the program of this build)
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +39,7 @@ constexpr int Runs = 7;
 
 struct Run {
   double Seconds = 0;
+  double UserSeconds = 0, SystemSeconds = 0;
   long WriteCalls = 0;
   long BytesWritten = 0;
 };
@@ -79,7 +83,13 @@ Run RunFileToFile(const char* program, const char* input, const char* output) {
   run.WriteCalls = IoField(io.str(), "syscw");
   run.BytesWritten = IoField(io.str(), "wchar");
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const auto seconds = [](const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+  };
+  run.UserSeconds = seconds(usage.ru_utime);
+  run.SystemSeconds = seconds(usage.ru_stime);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(std::string(program) + " failed");
   return run;
 }
@@ -108,11 +118,16 @@ int main(int argc, char** argv) {
   // The session once first, so that `cat` has its output to write; then the
   // two in turn.
   Run program = RunFileToFile(programPath, input.c_str(), output.c_str());
-  std::vector<double> programSeconds, catSeconds;
+  std::vector<double> programSeconds, catSeconds, programUser, programSystem, catUser, catSystem;
   for (int i = 0; i < Runs; ++i) {
     program = RunFileToFile(programPath, input.c_str(), output.c_str());
     programSeconds.push_back(program.Seconds);
-    catSeconds.push_back(RunFileToFile("/bin/cat", output.c_str(), copy.c_str()).Seconds);
+    programUser.push_back(program.UserSeconds);
+    programSystem.push_back(program.SystemSeconds);
+    const Run cat = RunFileToFile("/bin/cat", output.c_str(), copy.c_str());
+    catSeconds.push_back(cat.Seconds);
+    catUser.push_back(cat.UserSeconds);
+    catSystem.push_back(cat.SystemSeconds);
   }
   const double megabytes = static_cast<double>(InputBytes) / 1e6;
   const double perKilobyte = static_cast<double>(program.WriteCalls) * 1024 / static_cast<double>(program.BytesWritten);
@@ -128,6 +143,8 @@ int main(int argc, char** argv) {
               programMedian * 1e3, catMedian * 1e3, Runs, programFastest * 1e3, catFastest * 1e3);
   std::printf("session/cat wall-time ratio: median %.2f, fastest %.2f (target <= 2)\n", programMedian / catMedian,
               programFastest / catFastest);
+  std::printf("processor time, medians: session %.1f ms user + %.1f ms system, cat %.1f ms user + %.1f ms system\n",
+              Median(programUser) * 1e3, Median(programSystem) * 1e3, Median(catUser) * 1e3, Median(catSystem) * 1e3);
   std::remove(input.c_str());
   std::remove(output.c_str());
   std::remove(copy.c_str());
