@@ -105,7 +105,7 @@ void StreamOutput::Put(std::uint8_t code) {
 // without a line end, the common one, is one piece.
 void StreamOutput::Put(std::string_view text) {
   if (!HasLineEnd(text)) [[likely]] {
-    if (!text.empty()) PutCodes(text);
+    StreamOutput::PutPlain(text);
     return;
   }
   PutLines(text, LineEndIn(text));

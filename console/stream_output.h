@@ -66,26 +66,11 @@ class RedirectedOutput final : public StreamOutput {
  public:
   RedirectedOutput(ConsoleState& state, DisplayCells& backdrop, ByteOutput& stream)
       : StreamOutput(state, stream), Backdrop(backdrop) {}
-  void Clear() override {
-    Backdrop.Clear();
-    BackdropChanged = true;
-  }
-  void ShowKeyLabelLine(bool shown) override {
-    Backdrop.ShowKeyLabelLine(shown);
-    BackdropChanged = true;
-  }
-  void Bell() override {
-    Backdrop.Display.Bell();
-    BackdropChanged = true;
-  }
-  void HideCursor() override {
-    Backdrop.Display.HideCursor();
-    BackdropChanged = true;
-  }
-  void RestoreCursor() override {
-    Backdrop.RestoreCursor();
-    BackdropChanged = true;
-  }
+  void Clear() override { Changed().Clear(); }
+  void ShowKeyLabelLine(bool shown) override { Changed().ShowKeyLabelLine(shown); }
+  void Bell() override { Changed().Display.Bell(); }
+  void HideCursor() override { Changed().Display.HideCursor(); }
+  void RestoreCursor() override { Changed().RestoreCursor(); }
   // Only the cells' own line view shows the input cursor, so there is none
   // to hide here: the display's update alone, and only when this output has
   // changed the display since the last (most operations change only the
@@ -98,6 +83,12 @@ class RedirectedOutput final : public StreamOutput {
   void Release() override;
 
  private:
+  // The display, about to be changed.
+  DisplayCells& Changed() {
+    BackdropChanged = true;
+    return Backdrop;
+  }
+
   DisplayCells& Backdrop;
   bool BackdropChanged = true;  // what the display had at the start is shown too
 };

@@ -189,6 +189,20 @@ class ByteOutput {
   // A write that WriteBytes does not copy in line: a long piece, or one
   // without room left in the area.
   virtual void WriteBeyondArea(const std::uint8_t* bytes, std::size_t count) = 0;
+  // The bytes into the area piece by piece, the area flushed (and so
+  // emptied) each time it is full: what WriteBeyondArea does for a stream
+  // that sends nothing until then.
+  void FillAreaFlushingWhenFull(const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+      if (HeldEnd.load(std::memory_order_relaxed) == HeldCapacity) Flush();
+      const std::size_t end = HeldEnd.load(std::memory_order_relaxed);
+      const std::size_t piece = count < HeldCapacity - end ? count : HeldCapacity - end;
+      std::memcpy(HeldArea + end, bytes, piece);
+      HeldEnd.store(end + piece, std::memory_order_release);
+      bytes += piece;
+      count -= piece;
+    }
+  }
 
   std::uint8_t* const HeldArea = nullptr;
   const std::size_t HeldCapacity = 0;

@@ -6,8 +6,6 @@
 // the shell includes a screen's: the menu reaches them through this table.
 #pragma once
 
-#include <string_view>
-
 #include "shell/shell.h"
 
 void FahrenheitToCelsiusScreen(ProgramVariables& variables);

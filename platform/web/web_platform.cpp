@@ -15,7 +15,6 @@
 // The JavaScript half of each import is in web_library.js.
 #include <emscripten/emscripten.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -231,18 +230,7 @@ class NodeOutput final : public ByteOutput {
 
  private:
   void WriteBeyondArea(const std::uint8_t* bytes, std::size_t count) override {
-    while (count > 0) {
-      std::size_t end = HeldEnd.load(std::memory_order_relaxed);
-      if (end == sizeof Buffer) {
-        Flush();
-        end = 0;
-      }
-      const std::size_t piece = std::min(count, sizeof Buffer - end);
-      std::copy_n(bytes, piece, Buffer + end);
-      HeldEnd.store(end + piece, std::memory_order_relaxed);
-      bytes += piece;
-      count -= piece;
-    }
+    FillAreaFlushingWhenFull(bytes, count);
   }
 
   std::uint8_t Buffer[65536] = {};

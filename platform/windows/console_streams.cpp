@@ -1,6 +1,5 @@
 #include "platform/windows/console_streams.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -99,18 +98,7 @@ HandleOutput::HandleOutput(HANDLE output, bool console, ReaderGoneEnd readerGone
     : ByteOutput(Held, Capacity), Output(output), Console(console), ReaderGone(readerGone) {}
 
 void HandleOutput::WriteBeyondArea(const std::uint8_t* bytes, std::size_t count) {
-  while (count > 0) {
-    std::size_t end = HeldEnd.load(std::memory_order_relaxed);
-    if (end == Capacity) {
-      Flush();
-      end = 0;
-    }
-    const std::size_t piece = std::min(count, Capacity - end);
-    std::memcpy(Held + end, bytes, piece);
-    HeldEnd.store(end + piece, std::memory_order_release);
-    bytes += piece;
-    count -= piece;
-  }
+  FillAreaFlushingWhenFull(bytes, count);
 }
 
 // False when the reader of the output has gone.  Any other failure (a full
